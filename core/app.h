@@ -1,0 +1,5 @@
+#pragma once
+// Names shared by every window and message.
+
+// Title of every message box that names no title of its own.
+inline constexpr const char AppTitle[] = "ZelmoraZoz4";

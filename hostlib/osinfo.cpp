@@ -1,0 +1,7 @@
+#include "osinfo.h"
+
+#include <QSysInfo>
+
+QString GetOsInfo() {
+    return QSysInfo::prettyProductName();
+}

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build, the program and the tests need.
+# Fast path: one dpkg-query over the list; apt-get runs only when something is missing.
+set -eu
+
+PACKAGES="
+cmake ninja-build g++ make pkg-config
+qt6-base-dev qt6-base-dev-tools libgl-dev
+libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
+libespeak-ng-dev libmecab-dev mecab-utils
+libbenchmark-dev
+fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
+timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
+qt6-image-formats-plugins
+xvfb xauth xdotool imagemagick openbox sox
+"
+
+missing=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null \
+    | awk '$2 != "ii" { print $1 }')
+# Packages dpkg has never heard of are not printed at all: add those too.
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Package}\n' "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+missing=$(echo $missing | tr ' ' '\n' | sort -u | tr '\n' ' ')
+
+[ -z "${missing# }" ] && exit 0
+
+echo "Installing: $missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=; else SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends $missing
