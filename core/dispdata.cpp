@@ -1,0 +1,76 @@
+#include "dispdata.h"
+
+#include "paths.h"
+
+QString ticketDateText(const QDate& date) {
+    return date.toString(QStringLiteral("MM-dd-yyyy"));
+}
+
+QString ticketDate(const PreviewOptions& preview, const QString& keptDate, const QDate& today) {
+    switch (preview.dateMode.chosen()) {
+    case DateKeptAtRouteSetting: return keptDate;
+    case DateFixed: return preview.fixedDate;
+    default: return ticketDateText(today);
+    }
+}
+
+DispError DispData(const DispContext& ctx, int n) {
+    const FareTable& table = ctx.io.table;
+    const RouteState& route = ctx.io.route;
+    const InfoDigitOptions& info = ctx.options.info;
+
+    // 1. Fares of the tickets from the start section up.
+    for (int i = route.StartKukan < 1 ? 1 : route.StartKukan; i <= 24; ++i) {
+        qint16 fare = table.value(n, i);
+        if (ctx.lateNight && fare != -1) {
+            const int doubled = 2 * int(fare);
+            if (doubled < -32768 || doubled > 32767)
+                return {6, QStringLiteral("オーバーフローしました。")};
+            fare = static_cast<qint16>(doubled);
+        }
+        ctx.panel.setCellValue(i, Value(int(fare)));
+    }
+
+    // 2. Information digits; the later one wins on a shared cell.
+    const auto put = [&](const ListIndex& cell, const Value& v) {
+        if (const int c = cell.entry(24))
+            ctx.panel.setCellValue(c, v);
+    };
+    if (info.stopOrderOn)
+        put(info.stopOrderCell, Value(info.countFromZero ? n - 1 : n));
+    if (info.ticketNumberOn)
+        put(info.ticketNumberCell, Value(int(table.ticketNumber(n))));
+    if (info.routeNumberOn)
+        put(info.routeNumberCell, Value(route.KeitouText));
+    if (info.dataColumnOn) {
+        if (const int k = info.dataColumn.entry(FareValueColumns))
+            put(info.dataColumnCell, Value(int(table.value(n, k))));
+    }
+
+    // 3-4. Ticket date and preview.
+    const QDateTime now = ctx.clock.now();
+    const PreviewOptions& pv = ctx.options.preview;
+    const QString date = ticketDate(pv, route.KeptDate, now.date());
+    ctx.preview.clear();
+    if (pv.previewOn) {
+        ctx.preview.draw(pv.pluginPath, table.stopName(n), date, now.time().toString(QStringLiteral("HH:mm:ss")),
+                         routeNumberText(route.KeitouText).toInt(), table.ticketNumber(n), static_cast<qint16>(n),
+                         ctx.preview.companyIndex());
+        ctx.preview.repaint();
+    }
+
+    // 5.
+    ctx.panel.processEvents();
+
+    // 6. Stop name; the first stop of a route never carries "次は".
+    const qint16 m = ctx.options.tsugiwaMode.index;
+    if (n == 1) {
+        ctx.panel.setTsugiwaMode(0);
+        ctx.panel.setChimei(table.stopName(n));
+        ctx.panel.setTsugiwaMode(m);
+    } else {
+        ctx.panel.setTsugiwaMode(m);
+        ctx.panel.setChimei(table.stopName(n));
+    }
+    return {};
+}

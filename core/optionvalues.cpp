@@ -1,0 +1,6 @@
+#include "optionvalues.h"
+
+OptionValues& optionValues() {
+    static OptionValues instance;
+    return instance;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The option values that are read at their moment of use (folders, information digits,
+// next-stop prefix, cue sounds, ticket preview). The options dialog edits this object
+// directly, so a change in the dialog is at once the value every reader sees; the
+// settings file saves and restores it.
+//
+// Encodings, shared with the settings file:
+//   check  0 unchecked, 1 checked
+//   option one qint16 per choice of a group: -1 chosen, 0 not; exactly one is chosen
+//   list   0-based index of the chosen entry, -1 for none; a list of cells has the entries
+//          1..24 (index i is cell i + 1), a list of data columns the entries 1..150
+
+#include <QString>
+#include <array>
+
+// A group of mutually exclusive choices, stored the way the settings file keeps it.
+template <int N>
+struct OptionGroup {
+    std::array<qint16, N> choice{};
+
+    explicit OptionGroup(int chosen = 0) { choose(chosen); }
+    void choose(int i) {
+        for (int k = 0; k < N; ++k)
+            choice[k] = (k == i) ? qint16(-1) : qint16(0);
+    }
+    bool isChosen(int i) const { return i >= 0 && i < N && choice[i] != 0; }
+    // Index of the first chosen entry; 0 when a damaged record chose none.
+    int chosen() const {
+        for (int k = 0; k < N; ++k)
+            if (choice[k] != 0)
+                return k;
+        return 0;
+    }
+    bool operator==(const OptionGroup&) const = default;
+};
+
+// A list of cells or columns: the 0-based entry index, -1 for none.
+struct ListIndex {
+    qint16 index = 0;
+    // The cell (1..24) or data column (1..150) the entry names, or 0 for none / out of range.
+    int entry(int count) const { return (index >= 0 && index < count) ? index + 1 : 0; }
+    bool operator==(const ListIndex&) const = default;
+};
+
+struct InfoDigitOptions {
+    qint16 stopOrderOn = 0;  // "停留所の順番（区間・個数）を、…"
+    ListIndex stopOrderCell;
+    qint16 countFromZero = 0;  // "0から数える"
+    qint16 ticketNumberOn = 0;  // "整理券番号を、…"
+    ListIndex ticketNumberCell;
+    qint16 routeNumberOn = 0;  // "系統番号を、…"
+    ListIndex routeNumberCell;
+    qint16 dataColumnOn = 0;  // "データの…"
+    ListIndex dataColumn;
+    ListIndex dataColumnCell;
+    bool operator==(const InfoDigitOptions&) const = default;
+};
+
+// The choices of the step sound and pre-announcement groups.
+enum SoundChoice { SoundAlways = 0, SoundByData = 1 };
+enum SoundPlaying { PlaySync = 0, PlayAsync = 1 };
+// The ticket date modes.
+enum TicketDateMode { DateToday = 0, DateKeptAtRouteSetting = 1, DateFixed = 2 };
+
+struct SoundOptions {
+    QString routeSetting;  // "系統設定時のサウンド："
+    QString reset;         // "リセット時のサウンド："
+    OptionGroup<2> stepChoice{SoundAlways};
+    OptionGroup<2> stepPlaying{PlayAsync};
+    QString stepFixed;
+    ListIndex stepColumn;
+    std::array<QString, 3> step;  // for column values 1, 2, 3
+    OptionGroup<2> announceChoice{SoundAlways};
+    OptionGroup<2> announcePlaying{PlaySync};
+    QString announceFixed;
+    std::array<QString, 3> announce;  // for announcement flags 1, 2, 3
+    bool operator==(const SoundOptions&) const = default;
+};
+
+struct PreviewOptions {
+    qint16 previewOn = 0;  // "整理券プレビュー機能を使用する"
+    QString pluginPath;
+    OptionGroup<3> dateMode{DateToday};
+    QString fixedDate;  // "yyyy/mm/dd"; today's date when the options dialog is loaded
+    bool operator==(const PreviewOptions&) const = default;
+};
+
+struct OptionValues {
+    QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
+    QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
+    InfoDigitOptions info;
+    ListIndex tsugiwaMode{-1};  // "「次は」表示オプション：", none chosen at first start
+    SoundOptions sound;
+    PreviewOptions preview;
+    bool operator==(const OptionValues&) const = default;
+};
+
+// The program's instance, alive for the whole run.
+OptionValues& optionValues();

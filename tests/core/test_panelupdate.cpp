@@ -1,0 +1,296 @@
+// The fare panel update (DispData) and the ticket-number label texts.
+#include <QtTest>
+
+#include "core/dispdata.h"
+#include "core/seiriken.h"
+
+namespace {
+
+// Records what DispData writes, in order.
+struct RecordingPanel : FarePanelView, TicketPreview {
+    QMap<int, Value> cells;
+    QStringList log;  // tsugiwa / chimei / events / preview calls, in order
+    qint16 mode = 0;
+    int company = -1;
+
+    void setCellValue(int cell, const Value& v) override { cells[cell] = v; }
+    qint16 tsugiwaMode() const override { return mode; }
+    void setTsugiwaMode(qint16 m) override {
+        mode = m;
+        log << QStringLiteral("tsugiwa %1").arg(m);
+    }
+    void setChimei(const QString& text) override { log << QStringLiteral("chimei ") + text; }
+    void processEvents() override { log << QStringLiteral("events"); }
+    void clear() override { log << QStringLiteral("preview clear"); }
+    void draw(const QString& plugin, const QString& stop, const QString& date, const QString& time, qint32 route,
+              qint16 ticket, qint16 row, int comp) override {
+        log << QStringLiteral("preview draw %1|%2|%3|%4|%5|%6|%7|%8")
+                   .arg(plugin, stop, date, time)
+                   .arg(route)
+                   .arg(ticket)
+                   .arg(row)
+                   .arg(comp);
+    }
+    void repaint() override { log << QStringLiteral("preview repaint"); }
+    int companyIndex() const override { return company; }
+};
+
+struct FixedClock : WallClock {
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+};
+
+// Four stops. Value column i of row n is 100 n + i, except for the special fares of row 3
+// and the sound column 25.
+DataIo fixtureRoute() {
+    DataIo io;
+    for (int n = 1; n <= 4; ++n) {
+        io.table.setCell(n, 1, QStringLiteral("停留所%1").arg(n));
+        io.table.setCell(n, 2, qint16(n + 10));
+        for (int i = 1; i <= 24; ++i)
+            io.table.setCell(n, 2 + i, qint16(100 * n + i));
+        io.table.setCell(n, 2 + 25, qint16(n));
+    }
+    io.table.setCell(3, 2 + 1, qint16(210));
+    io.table.setCell(3, 2 + 2, qint16(0));
+    io.table.setCell(3, 2 + 3, qint16(-1));
+    io.table.setCell(3, 2 + 4, qint16(-16384));
+    io.table.setCell(3, 2 + 5, qint16(16383));
+    io.table.setCell(4, 2 + 6, qint16(16384));
+    io.route.DataCount = 4;
+    io.route.StartKukan = 1;
+    io.route.KeitouText = QStringLiteral("00012");
+    io.route.KeptDate = QStringLiteral("01-02-2026");
+    return io;
+}
+
+using CellMap = QMap<int, Value>;
+
+}  // namespace
+
+class TestPanelUpdate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cells_data();
+    void cells();
+    void overflowStopsAtTheCell();
+    void stopNamePrefix_data();
+    void stopNamePrefix();
+    void preview_data();
+    void preview();
+    void labels_data();
+    void labels();
+    void styleListTexts();
+};
+
+void TestPanelUpdate::cells_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("startKukan");
+    QTest::addColumn<bool>("lateNight");
+    QTest::addColumn<InfoDigitOptions>("info");
+    QTest::addColumn<CellMap>("expect");  // cells that must hold these values
+    QTest::addColumn<QList<int>>("untouched");
+
+    const InfoDigitOptions none;
+    QTest::newRow("all fares of row 2") << 2 << 1 << false << none << CellMap{{1, 201}, {24, 224}} << QList<int>{};
+    QTest::newRow("start section 3 leaves cells 1 and 2")
+        << 2 << 3 << false << none << CellMap{{3, 203}, {24, 224}} << QList<int>{1, 2};
+    QTest::newRow("start section 30 writes no fare") << 2 << 30 << false << none << CellMap{}
+                                                     << QList<int>{1, 12, 24};
+    // −1 means "show 0 even where 0 is blanked": doubling it would show −2.
+    QTest::newRow("late night doubles, keeps 0 and -1")
+        << 3 << 1 << true << none
+        << CellMap{{1, 420}, {2, 0}, {3, -1}, {4, -32768}, {5, 32766}, {24, 648}} << QList<int>{};
+
+    InfoDigitOptions stop;
+    stop.stopOrderOn = 1;
+    stop.stopOrderCell.index = 4;
+    QTest::newRow("stop order on cell 5") << 2 << 1 << false << stop << CellMap{{5, 2}, {4, 204}} << QList<int>{};
+    InfoDigitOptions zero = stop;
+    zero.countFromZero = 1;
+    QTest::newRow("stop order from 0, row 1") << 1 << 1 << false << zero << CellMap{{5, 0}} << QList<int>{};
+    QTest::newRow("stop order from 0, row 2") << 2 << 1 << false << zero << CellMap{{5, 1}} << QList<int>{};
+
+    InfoDigitOptions ticket;
+    ticket.ticketNumberOn = 1;
+    ticket.ticketNumberCell.index = 0;
+    QTest::newRow("ticket number on cell 1") << 2 << 1 << false << ticket << CellMap{{1, 12}} << QList<int>{};
+
+    // The route digits go to the cell as text, leading zeros kept.
+    InfoDigitOptions routeNo;
+    routeNo.routeNumberOn = 1;
+    routeNo.routeNumberCell.index = 23;
+    QTest::newRow("route text on cell 24") << 2 << 1 << false << routeNo << CellMap{{24, Value("00012")}}
+                                           << QList<int>{};
+
+    InfoDigitOptions column;
+    column.dataColumnOn = 1;
+    column.dataColumn.index = 24;  // column 25
+    column.dataColumnCell.index = 4;
+    QTest::newRow("data column 25 on cell 5, late night not doubled")
+        << 3 << 1 << true << column << CellMap{{5, 3}, {1, 420}} << QList<int>{};
+
+    InfoDigitOptions two = ticket;
+    two.ticketNumberCell.index = 4;
+    two.routeNumberOn = 1;
+    two.routeNumberCell.index = 4;
+    QTest::newRow("two digits on cell 5: the later wins") << 2 << 1 << false << two << CellMap{{5, Value("00012")}}
+                                                          << QList<int>{};
+    // Information digits still show when no fare cell is written.
+    QTest::newRow("start section 30 with a digit") << 2 << 30 << false << stop << CellMap{{5, 2}}
+                                                   << QList<int>{1, 24};
+}
+
+void TestPanelUpdate::cells() {
+    QFETCH(int, row);
+    QFETCH(int, startKukan);
+    QFETCH(bool, lateNight);
+    QFETCH(InfoDigitOptions, info);
+    QFETCH(CellMap, expect);
+    QFETCH(QList<int>, untouched);
+
+    DataIo io = fixtureRoute();
+    io.route.StartKukan = static_cast<qint16>(startKukan);
+    OptionValues options;
+    options.info = info;
+    RecordingPanel panel;
+    FixedClock clock;
+    const DispError e = DispData({io, options, lateNight, panel, panel, clock}, row);
+    QVERIFY2(e.ok(), qPrintable(e.description));
+    for (auto it = expect.cbegin(); it != expect.cend(); ++it)
+        QCOMPARE(panel.cells.value(it.key()), it.value());
+    for (int c : untouched)
+        QVERIFY2(!panel.cells.contains(c), qPrintable(QString::number(c)));
+}
+
+void TestPanelUpdate::overflowStopsAtTheCell() {
+    DataIo io = fixtureRoute();
+    OptionValues options;
+    RecordingPanel panel;
+    FixedClock clock;
+    const DispError e = DispData({io, options, true, panel, panel, clock}, 4);
+    QCOMPARE(e.code, 6);
+    QVERIFY(!e.description.isEmpty());
+    // Cells before the overflowing one are written, the rest and the stop name are not.
+    QCOMPARE(panel.cells.value(5), Value(810));
+    QVERIFY(!panel.cells.contains(6));
+    QVERIFY(!panel.cells.contains(7));
+    QVERIFY(panel.log.filter(QStringLiteral("chimei")).isEmpty());
+}
+
+void TestPanelUpdate::stopNamePrefix_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("row 1 never with the prefix")
+        << 1 << 2 << QStringList{"tsugiwa 0", "chimei 停留所1", "tsugiwa 2"};
+    QTest::newRow("row 2 with the prefix") << 2 << 2 << QStringList{"tsugiwa 2", "chimei 停留所2"};
+    QTest::newRow("row 2, small は") << 2 << 1 << QStringList{"tsugiwa 1", "chimei 停留所2"};
+    // At first start no prefix entry is chosen; the line itself turns -1 into 0.
+    QTest::newRow("no entry chosen") << 3 << -1 << QStringList{"tsugiwa -1", "chimei 停留所3"};
+}
+
+void TestPanelUpdate::stopNamePrefix() {
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    QFETCH(QStringList, calls);
+    DataIo io = fixtureRoute();
+    OptionValues options;
+    options.tsugiwaMode.index = static_cast<qint16>(mode);
+    RecordingPanel panel;
+    FixedClock clock;
+    QVERIFY(DispData({io, options, false, panel, panel, clock}, row).ok());
+    QStringList names = panel.log.filter(QRegularExpression(QStringLiteral("^(tsugiwa|chimei)")));
+    QCOMPARE(names, calls);
+    // Pending events run once, before the stop name.
+    QCOMPARE(panel.log.count(QStringLiteral("events")), 1);
+    QVERIFY(panel.log.indexOf(QStringLiteral("events")) < panel.log.indexOf(QRegularExpression(QStringLiteral("chimei .*"))));
+}
+
+void TestPanelUpdate::preview_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("off: cleared only") << false << 0 << "00012" << QStringList{"preview clear"};
+    QTest::newRow("on, today's date")
+        << true << int(DateToday) << "00012"
+        << QStringList{"preview clear", "preview draw plug.4SP|停留所2|03-07-2026|08:05:09|12|12|2|3", "preview repaint"};
+    QTest::newRow("on, kept date, empty route")
+        << true << int(DateKeptAtRouteSetting) << ""
+        << QStringList{"preview clear", "preview draw plug.4SP|停留所2|01-02-2026|08:05:09|0|12|2|3", "preview repaint"};
+    QTest::newRow("on, fixed date")
+        << true << int(DateFixed) << "307"
+        << QStringList{"preview clear", "preview draw plug.4SP|停留所2|2025/12/31|08:05:09|307|12|2|3", "preview repaint"};
+}
+
+void TestPanelUpdate::preview() {
+    QFETCH(bool, on);
+    QFETCH(int, dateMode);
+    QFETCH(QString, route);
+    QFETCH(QStringList, calls);
+    DataIo io = fixtureRoute();
+    io.route.KeitouText = route;
+    OptionValues options;
+    options.preview.previewOn = on ? 1 : 0;
+    options.preview.pluginPath = QStringLiteral("plug.4SP");
+    options.preview.dateMode.choose(dateMode);
+    options.preview.fixedDate = QStringLiteral("2025/12/31");
+    RecordingPanel panel;
+    panel.company = 3;
+    FixedClock clock;
+    QVERIFY(DispData({io, options, false, panel, panel, clock}, 2).ok());
+    QCOMPARE(panel.log.filter(QStringLiteral("preview")), calls);
+}
+
+void TestPanelUpdate::labels_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("pad");
+    QTest::addColumn<QString>("label1");
+    QTest::addColumn<QString>("label2");
+    QTest::addColumn<QString>("label24");
+    QTest::addColumn<int>("face");
+
+    const int num = int(LabelFace::Number), goth = int(LabelFace::Gothic);
+    QTest::newRow("0") << 0 << false << u"１"_qs << u"２"_qs << u"２４"_qs << num;
+    QTest::newRow("0 padded") << 0 << true << u"０１"_qs << u"０２"_qs << u"２４"_qs << num;
+    QTest::newRow("1 padded") << 1 << true << u"００"_qs << u"０１"_qs << u"２３"_qs << num;
+    QTest::newRow("2") << 2 << false << u"な し"_qs << u"１"_qs << u"２３"_qs << goth;
+    QTest::newRow("3") << 3 << false << u"な し"_qs << u"２"_qs << u"２４"_qs << goth;
+    QTest::newRow("4") << 4 << false << u"無 券"_qs << u"１"_qs << u"２３"_qs << goth;
+    QTest::newRow("5 padded") << 5 << true << u"無 券"_qs << u"０２"_qs << u"２４"_qs << goth;
+    QTest::newRow("6") << 6 << false << u"券なし"_qs << u"１"_qs << u"２３"_qs << goth;
+    QTest::newRow("7") << 7 << false << u"券なし"_qs << u"２"_qs << u"２４"_qs << goth;
+    QTest::newRow("8 padded") << 8 << true << u"券無し"_qs << u"０１"_qs << u"２３"_qs << goth;
+    QTest::newRow("9") << 9 << false << u"券無し"_qs << u"２"_qs << u"２４"_qs << goth;
+    QTest::newRow("10") << 10 << false << QString() << u"１"_qs << u"２３"_qs << goth;
+    QTest::newRow("11") << 11 << false << QString() << u"２"_qs << u"２４"_qs << goth;
+}
+
+void TestPanelUpdate::labels() {
+    QFETCH(int, style);
+    QFETCH(bool, pad);
+    QFETCH(QString, label1);
+    QFETCH(QString, label2);
+    QFETCH(QString, label24);
+    QFETCH(int, face);
+    const SeirikenLabels l = seirikenLabels(style, pad);
+    for (const auto& t : l.texts)
+        QVERIFY(t.has_value());
+    QCOMPARE(*l.texts[0], label1);
+    QCOMPARE(*l.texts[1], label2);
+    QCOMPARE(*l.texts[23], label24);
+    QCOMPARE(int(l.label1Face), face);
+    // A style outside the list writes nothing.
+    const SeirikenLabels bad = seirikenLabels(12, pad);
+    QVERIFY(!bad.texts[0].has_value() && bad.label1Face == LabelFace::Unchanged);
+}
+
+void TestPanelUpdate::styleListTexts() {
+    QCOMPARE(seirikenStyleListText(0), u"1,2,3... 24 （既定の表示）"_qs);
+    QCOMPARE(seirikenStyleListText(1), u"0,1,2... 23"_qs);
+    QCOMPARE(seirikenStyleListText(4), u"「無券」、1,2... 23"_qs);
+    QCOMPARE(seirikenStyleListText(11), u"(無地)、2,3... 24"_qs);
+}
+
+QTEST_APPLESS_MAIN(TestPanelUpdate)
+#include "test_panelupdate.moc"
