@@ -1,0 +1,5 @@
+#include "assets.h"
+
+QImage builtInPanelImage() {
+    return QImage(QStringLiteral(":/panel.gif"));
+}
