@@ -1,0 +1,303 @@
+// Route setting, stepping, display clear and the keypad, against recording fakes.
+#include <QtTest>
+
+#include "core/farefile.h"
+#include "core/report.h"
+#include "core/routecontrol.h"
+#include "hostlib/sjis.h"
+
+namespace {
+
+// Every side effect of the route control, as one ordered log.
+struct Recorder : RoutePanel, RouteConsole, CuePlayer, AnnouncementLoader, Reporter, Sleeper {
+    QStringList log;
+    QMap<int, Value> cells;
+    qint16 mode = 0;
+    bool night = false;
+    bool speech = true;
+    bool lampLitDuringSleep = false;
+    bool lamp = false;
+
+    void setCellValue(int c, const Value& v) override { cells[c] = v; }
+    qint16 tsugiwaMode() const override { return mode; }
+    void setTsugiwaMode(qint16 m) override {
+        mode = m;
+        log << QStringLiteral("tsugiwa %1").arg(m);
+    }
+    void setChimei(const QString& t) override { log << QStringLiteral("chimei ") + t; }
+    void processEvents() override { log << QStringLiteral("events"); }
+    void resetCells(bool on) override {
+        lamp = on;
+        log << QStringLiteral("reset %1").arg(on);
+    }
+    void setCellsZero() override {
+        lamp = false;
+        for (int c = 1; c <= 24; ++c)
+            cells[c] = Value(0);
+        log << QStringLiteral("zero");
+    }
+    void stopClock() override { log << QStringLiteral("clock stop"); }
+    void restartClockIfVisible() override { log << QStringLiteral("clock restart"); }
+    void setStepButtonsEnabled(bool on) override { log << QStringLiteral("step %1").arg(on); }
+    void setClearButtonEnabled(bool on) override { log << QStringLiteral("clear %1").arg(on); }
+    void setInputFramesEnabled(bool on) override { log << QStringLiteral("input %1").arg(on); }
+    void setSliderFrameEnabled(bool on) override { log << QStringLiteral("slider %1").arg(on); }
+    void setAnnouncementGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
+    bool lateNight() const override { return night; }
+    void play(const QString& f, const QString& slot, bool sync) override {
+        log << QStringLiteral("play %1 %2 %3").arg(slot, f).arg(sync ? "sync" : "async");
+    }
+    void TapeLoad(const QString& folder, const QString& route) override {
+        log << QStringLiteral("tape %1|%2").arg(folder, route);
+    }
+    bool speechAvailable() const override { return speech; }
+    void report(const QString& t) override { log << QStringLiteral("report ") + t; }
+    void sleepMs(int ms) override {
+        lampLitDuringSleep = lamp;
+        log << QStringLiteral("sleep %1").arg(ms);
+    }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    DataIo io;
+    OptionValues options;
+    Recorder rec;
+    NoTicketPreview preview;
+    WallClock clock;
+    RouteControl control{{io, options, rec, rec, rec, rec, preview, rec, rec, clock}};
+
+    // Route 12 with `rows` stops; value column 25 of row n holds sound selector n - 2.
+    Fixture(int rows = 5) {
+        std::vector<FareRecordBytes> recs;
+        for (int n = 1; n <= rows; ++n) {
+            FareRecordBytes r;
+            r.name = sjis::encode(QStringLiteral("停%1").arg(n)).bytes;
+            r.ticket = static_cast<qint16>(n);
+            for (int i = 0; i < 24; ++i)
+                r.values[i] = static_cast<qint16>(10 * n + i);
+            r.values[24] = static_cast<qint16>(n - 2);
+            recs.push_back(r);
+        }
+        QFile f(dir.filePath(QStringLiteral("12.hy3")));
+        f.open(QIODevice::WriteOnly);
+        f.write(encodeFareFile(recs));
+        f.close();
+        options.fareFolder = dir.path();
+        options.sound.routeSetting = QStringLiteral("route.wav");
+        options.sound.reset = QStringLiteral("key.wav");
+        options.sound.stepFixed = QStringLiteral("step.wav");
+        options.sound.step = {QStringLiteral("s1.wav"), QStringLiteral("s2.mid"), QStringLiteral("s3.wav")};
+    }
+    void setRoute(const QString& route, const QString& section) {
+        control.entry().routeDisplay = route;
+        control.entry().sectionDisplay = section;
+    }
+};
+
+}  // namespace
+
+class TestRouteControl : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void entryTexts_data();
+    void entryTexts();
+    void keypad_data();
+    void keypad();
+    void resetSequence();
+    void failedResetKeepsRouteAndState_data();
+    void failedResetKeepsRouteAndState();
+    void stepBounds_data();
+    void stepBounds();
+    void columnDrivenStepSound_data();
+    void columnDrivenStepSound();
+    void displayClear();
+};
+
+void TestRouteControl::entryTexts_data() {
+    QTest::addColumn<QList<int>>("routeLists");
+    QTest::addColumn<QList<int>>("sectionLists");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("section");
+    QTest::newRow("all lists") << QList<int>{0, 0, 0, 1, 2} << QList<int>{0, 0, 1} << "00012" << 1;
+    QTest::newRow("only the last two lists") << QList<int>{-1, -1, -1, 1, 2} << QList<int>{-1, 4, -1} << "12" << 4;
+    QTest::newRow("section 000 is 1") << QList<int>{1, -1, -1, -1, -1} << QList<int>{0, 0, 0} << "1" << 1;
+    QTest::newRow("section 999 is 300") << QList<int>{} << QList<int>{9, 9, 9} << "" << 300;
+    QTest::newRow("no section is 1") << QList<int>{} << QList<int>{} << "" << 1;
+}
+
+void TestRouteControl::entryTexts() {
+    QFETCH(QList<int>, routeLists);
+    QFETCH(QList<int>, sectionLists);
+    QFETCH(QString, route);
+    QFETCH(int, section);
+    RouteEntry e;
+    for (int i = 0; i < routeLists.size(); ++i)
+        e.routeLists[i] = routeLists[i];
+    for (int i = 0; i < sectionLists.size(); ++i)
+        e.sectionLists[i] = sectionLists[i];
+    QCOMPARE(RouteControl::routeText(e, 0), route);
+    QCOMPARE(int(RouteControl::startSection(RouteControl::sectionText(e, 0))), section);
+}
+
+void TestRouteControl::keypad_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("section");
+    // The keypad starts in section mode.
+    QTest::newRow("digits before 系統 go to the section") << QList<int>{1, 2} << "" << "12";
+    QTest::newRow("route then section") << QList<int>{10, 0, 0, 0, 1, 2, 11, 0, 0, 1} << "00012" << "001";
+    QTest::newRow("sixth route digit ignored") << QList<int>{10, 1, 2, 3, 4, 5, 6} << "12345" << "";
+    QTest::newRow("fourth section digit ignored") << QList<int>{1, 2, 3, 4} << "" << "123";
+    QTest::newRow("系統 empties the route display") << QList<int>{10, 7, 10, 8} << "8" << "";
+}
+
+void TestRouteControl::keypad() {
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, route);
+    QFETCH(QString, section);
+    Fixture fx;
+    for (int k : keys)
+        fx.control.KeypadKey(k);
+    QCOMPARE(fx.control.entry().routeDisplay, route);
+    QCOMPARE(fx.control.entry().sectionDisplay, section);
+    // Every key sounds, the ignored ones too.
+    QCOMPARE(fx.rec.log.count(QStringLiteral("play S1 key.wav async")), keys.size());
+}
+
+void TestRouteControl::resetSequence() {
+    Fixture fx;
+    fx.rec.mode = 2;
+    fx.setRoute(QStringLiteral("00012"), QStringLiteral("002"));
+    fx.control.RouteReset(1);
+    const QStringList expected{
+        "play S1 route.wav async",
+        "tape |12",  // the announcement folder is empty: bare file names
+        "tsugiwa 0", "chimei 系統選別中", "tsugiwa 2",
+        "reset 1", "events", "sleep 3000", "zero",
+        "step 1", "clear 1",
+        "tsugiwa 2",
+        // DispData of row 2: the prefix goes on first, the stop name after it.
+        "events", "tsugiwa -1", "chimei 停2",
+    };
+    QCOMPARE(fx.rec.log, expected);
+    QVERIFY(fx.rec.lampLitDuringSleep);
+    QCOMPARE(fx.io.route.KeitouText, QStringLiteral("00012"));
+    QCOMPARE(fx.io.route.StartKukan, qint16(2));
+    QCOMPARE(fx.io.route.DataIndex, qint16(1));
+    QCOMPARE(fx.io.route.KeptDate, ticketDateText(QDate::currentDate()));
+    // Cell 1 lies below the start section and keeps the 0 of the lamp test's end.
+    QCOMPARE(fx.rec.cells.value(1), Value(0));
+    QCOMPARE(fx.rec.cells.value(2), Value(21));
+}
+
+void TestRouteControl::failedResetKeepsRouteAndState_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing route") << "404" << "1" << "指定した系統のデータがありません...";
+    QTest::newRow("section beyond the route") << "12" << "999"
+                                              << "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.";
+}
+
+void TestRouteControl::failedResetKeepsRouteAndState() {
+    QFETCH(QString, route);
+    QFETCH(QString, section);
+    QFETCH(QString, message);
+    Fixture fx;
+    fx.setRoute(QStringLiteral("12"), QStringLiteral("3"));
+    fx.control.RouteReset(1);
+    fx.rec.log.clear();
+
+    fx.setRoute(route, section);
+    fx.control.RouteReset(1);
+    QCOMPARE(fx.rec.log.filter(QStringLiteral("report")), QStringList{QStringLiteral("report ") + message});
+    // Nothing after the load runs: no lamp test, no button is disabled again.
+    QVERIFY(fx.rec.log.filter(QRegularExpression(QStringLiteral("^(reset|step|clear|chimei) .*"))).isEmpty());
+    // The route entry takes its new values; the loaded route stays.
+    QCOMPARE(fx.io.route.KeitouText, route);
+    QCOMPARE(fx.io.route.DataIndex, qint16(2));
+    QCOMPARE(fx.io.route.DataCount, qint16(5));
+}
+
+void TestRouteControl::stepBounds_data() {
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("index");
+    QTest::newRow("no route, forward") << false << "1" << 1 << 0;
+    QTest::newRow("no route, back") << false << "1" << 0 << 0;
+    QTest::newRow("first row, back") << true << "1" << 0 << 0;
+    QTest::newRow("forward") << true << "1" << 1 << 1;
+    QTest::newRow("back") << true << "3" << 0 << 1;
+    QTest::newRow("forward at the last row") << true << "4" << 1 << 4;
+}
+
+void TestRouteControl::stepBounds() {
+    QFETCH(bool, loaded);
+    QFETCH(QString, section);
+    QFETCH(int, direction);
+    QFETCH(int, index);
+    Fixture fx;
+    if (loaded) {
+        fx.setRoute(QStringLiteral("12"), section);
+        fx.control.RouteReset(1);
+        if (section == QLatin1String("4"))
+            fx.control.DataStep(1);  // to the last row, 5
+    }
+    const int before = fx.io.route.DataIndex;
+    fx.rec.log.clear();
+    fx.control.DataStep(direction);
+    QCOMPARE(int(fx.io.route.DataIndex), index);
+    if (index == before)
+        QVERIFY2(fx.rec.log.isEmpty(), qPrintable(fx.rec.log.join(QLatin1Char('|'))));  // no sound, no redraw
+    else
+        QCOMPARE(fx.rec.log.filter(QStringLiteral("chimei")), QStringList{QStringLiteral("chimei 停%1").arg(index + 1)});
+}
+
+void TestRouteControl::columnDrivenStepSound_data() {
+    QTest::addColumn<int>("toRow");  // column 25 of row n holds n - 2
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("value 1") << 3 << "play S2 s1.wav sync";
+    QTest::newRow("value 2") << 4 << "play S2 s2.mid sync";
+    QTest::newRow("value 3") << 5 << "play S2 s3.wav sync";
+    QTest::newRow("value 4 is silent") << 6 << "";
+    QTest::newRow("value 0 is silent") << 2 << "";
+    QTest::newRow("value -1 is silent") << 1 << "";
+}
+
+void TestRouteControl::columnDrivenStepSound() {
+    QFETCH(int, toRow);
+    QFETCH(QString, sound);
+    Fixture fx(7);
+    fx.options.sound.stepChoice.choose(SoundByData);
+    fx.options.sound.stepColumn.index = 24;
+    fx.options.sound.stepPlaying.choose(PlaySync);
+    // Step to the row before, then forward (or, for row 1, back from row 2).
+    const bool back = toRow == 1;
+    fx.setRoute(QStringLiteral("12"), QString::number(back ? 2 : toRow - 1));
+    fx.control.RouteReset(1);
+    fx.rec.log.clear();
+    fx.control.DataStep(back ? 0 : 1);
+    QCOMPARE(int(fx.io.route.DataIndex), toRow - 1);
+    QCOMPARE(fx.rec.log.filter(QStringLiteral("play")), sound.isEmpty() ? QStringList{} : QStringList{sound});
+    // The panel changes either way, after the sound.
+    QCOMPARE(fx.rec.log.filter(QStringLiteral("chimei")).size(), 1);
+}
+
+void TestRouteControl::displayClear() {
+    Fixture fx;
+    fx.setRoute(QStringLiteral("12"), QStringLiteral("2"));
+    fx.control.RouteReset(1);
+    fx.rec.log.clear();
+    fx.control.DisplayClear(true);
+    QCOMPARE(fx.rec.log, (QStringList{"chimei ", "reset 0", "clock stop", "input 0", "step 0", "tape group 0", "slider 0"}));
+    fx.rec.log.clear();
+    fx.rec.speech = false;
+    fx.control.DisplayClear(false);
+    QCOMPARE(fx.rec.log.mid(0, 5), (QStringList{"input 1", "step 1", "slider 1", "clock restart", "tape group 0"}));
+    QCOMPARE(fx.rec.log.last(), QStringLiteral("chimei 停2"));
+}
+
+QTEST_APPLESS_MAIN(TestRouteControl)
+#include "test_routecontrol.moc"
