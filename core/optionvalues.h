@@ -85,6 +85,30 @@ struct PreviewOptions {
     bool operator==(const PreviewOptions&) const = default;
 };
 
+// The look settings, which reach the fare panel only when the options are applied
+// (SetProp): labels, panel pictures, digit and stop-name colours and faces.
+// Colours are 0x00BBGGRR.
+struct LookOptions {
+    qint16 labelsOn = 0;                     // "整理券番号自動表示機能を使用"; the start turns it on
+    std::array<qint32, 3> labelColor{};      // per backlight mode; the start sets 0x80FF80
+    ListIndex labelStyle{0};                 // "整理券番号表示設定", 0..11
+    qint16 labelPad = 0;                     // "数字が1桁の番号は頭に0を付け足す"
+    OptionGroup<2> panelAssign{0};           // 0 "内蔵しているパネルを自動で割り当てる", 1 "個別に設定する"
+    std::array<OptionGroup<2>, 3> panelKind{OptionGroup<2>{0}, OptionGroup<2>{0}, OptionGroup<2>{0}};  // 0 "内蔵", 1 "ユーザーパネル"
+    std::array<QString, 3> panelPath;
+    qint32 digitBack = 0x808080;
+    qint32 digitBase = 0x969696;
+    qint32 digitLit = 0x72D2F8;
+    qint32 chimeiBack = 0x808080;
+    qint32 chimeiFore = 0x00FFFF;
+    ListIndex fontMode{-1};
+    qint16 fontBold = 0;
+    qint32 tsugiwaColor = 0x00FFFF;
+    ListIndex tsugiwaFontMode{-1};
+    qint16 tsugiwaBold = 0;
+    bool operator==(const LookOptions&) const = default;
+};
+
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
     QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
@@ -92,6 +116,7 @@ struct OptionValues {
     ListIndex tsugiwaMode{-1};  // "「次は」表示オプション：", none chosen at first start
     SoundOptions sound;
     PreviewOptions preview;
+    LookOptions look;
     bool operator==(const OptionValues&) const = default;
 };
 
