@@ -103,7 +103,7 @@ ScrollPos scrollAfter(const ScrollMotion& m, qint64 steps);
 qint64 stepsToLeave(qint64 x, int surfaceWidth, int speed);
 
 // Steps after `steps` until the shown edge next changes (a pixel move, the end of a
-// pass or the end of a pause); at least 1.
+// pass, or the first step after a pause); at least 1.
 qint64 stepsUntilChange(const ScrollMotion& m, qint64 steps);
 
 // The same motion continued from step `steps` with a new speed and wait: the position is

@@ -1,0 +1,309 @@
+#include "chimeictl.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <limits>
+
+using namespace chimei;
+
+namespace {
+
+// Fields of 16 bits hold what a 16-bit signed value can; wider input is clamped.
+int to16(qint64 v) {
+    return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<qint16>::min(),
+                                               std::numeric_limits<qint16>::max()));
+}
+
+int to32(qint64 v) {
+    return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
+                                               std::numeric_limits<qint32>::max()));
+}
+
+}  // namespace
+
+ChimeiCtl_KX::ChimeiCtl_KX(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kWidth, kHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_surface = QImage(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
+    m_surface.fill(rgbFromBgr(m_backColor));
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &ChimeiCtl_KX::onFrame);
+}
+
+ChimeiCtl_KX::~ChimeiCtl_KX() = default;
+
+// ---- methods
+
+void ChimeiCtl_KX::SetChimei(const QString& text) {
+    eraseSurface();
+    if (text.isEmpty()) {
+        update();
+        return;
+    }
+
+    m_layout = layoutChimei(text, m_tsugiwaMode != 0);
+    if (m_surface.width() != m_layout.surfaceWidth) {
+        m_surface = QImage(m_layout.surfaceWidth, kFrameHeight, QImage::Format_RGB32);
+        m_surface.fill(rgbFromBgr(m_backColor));
+    }
+    m_stillLeft = m_layout.surfaceLeft;
+
+    if (m_layout.prefix)
+        DrawTsugiwa();
+    for (const CellPlace& place : m_layout.places)
+        DrawDot40(place.x, 0, place.text);
+    m_blank = false;
+
+    stopScroll();
+    if (m_layout.scrolls)
+        startScroll();
+    else
+        m_stillLeft = 0;
+    update();
+}
+
+void ChimeiCtl_KX::Refresh() {
+    update();
+}
+
+void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell) {
+    const DotGrid dots = sampleCell(m_picture3, cell, m_fontMode, m_fontBold);
+    if (cell.isEmpty())
+        return;
+    drawDots(m_surface, x, y, dots, rgbFromBgr(m_foreColor));
+    m_drawn.append({x, cell, dots});
+    m_blank = false;
+    update();
+}
+
+void ChimeiCtl_KX::DrawTsugiwa() {
+    m_tsugiwa = sampleTsugiwa(m_picture3, m_tsugiwaMode, m_tsugiwaFontMode, m_tsugiwaBold);
+    const QRgb color = rgbFromBgr(m_tsugiwaColor);
+    drawDots(m_surface, 0, 0, m_tsugiwa.tsugi, color);
+    drawDots(m_surface, kFullPitch, 0, m_tsugiwa.wa, color);
+    m_hasTsugiwa = true;
+    m_blank = false;
+    update();
+}
+
+// ---- properties
+
+void ChimeiCtl_KX::setBackColor(quint32 color) {
+    m_backColor = color;
+    eraseSurface();
+    update();
+    emit propertyChanged(u"BackColor"_qs);
+}
+
+void ChimeiCtl_KX::setForeColor(quint32 color) {
+    m_foreColor = color;
+    emit propertyChanged(u"ForeColor"_qs);
+}
+
+void ChimeiCtl_KX::setSpeed(int speed) {
+    retime(to16(speed), m_scrollStartWait);
+    emit propertyChanged(u"Speed"_qs);
+}
+
+void ChimeiCtl_KX::setScrollStartWait(int ms) {
+    retime(m_speed, ms);
+    emit propertyChanged(u"ScrollStartWait"_qs);
+}
+
+void ChimeiCtl_KX::setMode(int mode) {
+    m_mode = to16(mode);
+    emit propertyChanged(u"Mode"_qs);
+}
+
+void ChimeiCtl_KX::setAppearance(int appearance) {
+    // The frame has no border, so the look changes nothing on screen.
+    m_appearance = to16(appearance);
+    emit propertyChanged(u"Appearance"_qs);
+}
+
+void ChimeiCtl_KX::setFontMode(int mode) {
+    m_fontMode = to16(mode);
+    emit propertyChanged(u"FontMode"_qs);
+}
+
+void ChimeiCtl_KX::setFontBold(bool bold) {
+    m_fontBold = bold;
+    m_picture3.setBold(bold);
+    emit propertyChanged(u"FontBold"_qs);
+}
+
+void ChimeiCtl_KX::setTsugiwaMode(int mode) {
+    m_tsugiwaMode = (mode >= 0 && mode <= 2) ? mode : 0;
+    emit propertyChanged(u"TsugiwaMode"_qs);
+}
+
+void ChimeiCtl_KX::setTsugiwaColor(quint32 color) {
+    m_tsugiwaColor = color;
+    emit propertyChanged(u"TsugiwaColor"_qs);
+}
+
+void ChimeiCtl_KX::setTsugiwaFontMode(int mode) {
+    m_tsugiwaFontMode = to16(mode);
+    emit propertyChanged(u"TsugiwaFontMode"_qs);
+}
+
+void ChimeiCtl_KX::setTsugiwaBold(bool bold) {
+    m_tsugiwaBold = bold;
+    emit propertyChanged(u"TsugiwaBold"_qs);
+}
+
+// ---- property store
+
+const QList<ChimeiCtl_KX::PropDef>& ChimeiCtl_KX::propertyTable() {
+    static const QList<PropDef> table = {
+        {"BackColor", PropKind::Int32, 8421504},
+        {"ForeColor", PropKind::Int32, 48895},
+        {"Speed", PropKind::Int16, 5},
+        {"ScrollStartWait", PropKind::Int32, 1500},
+        {"Mode", PropKind::Int16, 0},
+        {"Appearance", PropKind::Int16, 1},
+        {"FontMode", PropKind::Int16, 0},
+        {"FontBold", PropKind::Bool, 0},
+        {"TsugiwaMode", PropKind::Int16, 0},
+        {"TsugiwaColor", PropKind::Int32, 7977471},
+        {"TsugiwaFontMode", PropKind::Int16, 0},
+        {"TsugiwaBold", PropKind::Bool, 0},
+    };
+    return table;
+}
+
+void ChimeiCtl_KX::readProperties(const QVariantMap& bag) {
+    auto value = [&](const PropDef& def) -> qint64 {
+        const QVariant v = bag.value(QString::fromLatin1(def.name));
+        if (!v.isValid())
+            return def.defaultValue;
+        if (def.kind == PropKind::Bool)
+            return v.toBool() ? 1 : 0;
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok)
+            return def.defaultValue;
+        return def.kind == PropKind::Int16 ? to16(n) : to32(n);
+    };
+    const auto& t = propertyTable();
+    m_backColor = static_cast<quint32>(value(t[0]));
+    m_foreColor = static_cast<quint32>(value(t[1]));
+    const int speed = static_cast<int>(value(t[2]));
+    const int wait = static_cast<int>(value(t[3]));
+    m_mode = static_cast<int>(value(t[4]));
+    m_appearance = static_cast<int>(value(t[5]));
+    m_fontMode = static_cast<int>(value(t[6]));
+    m_fontBold = value(t[7]) != 0;
+    m_picture3.setBold(m_fontBold);
+    m_tsugiwaMode = static_cast<int>(value(t[8]));
+    m_tsugiwaColor = static_cast<quint32>(value(t[9]));
+    m_tsugiwaFontMode = static_cast<int>(value(t[10]));
+    m_tsugiwaBold = value(t[11]) != 0;
+    retime(speed, wait);
+    eraseSurface();
+    update();
+}
+
+QVariantMap ChimeiCtl_KX::writeProperties() const {
+    const qint64 current[] = {
+        static_cast<qint32>(m_backColor), static_cast<qint32>(m_foreColor), m_speed,
+        m_scrollStartWait, m_mode, m_appearance, m_fontMode, m_fontBold ? 1 : 0,
+        m_tsugiwaMode, static_cast<qint32>(m_tsugiwaColor), m_tsugiwaFontMode,
+        m_tsugiwaBold ? 1 : 0,
+    };
+    QVariantMap bag;
+    const auto& t = propertyTable();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (current[i] == t[i].defaultValue)
+            continue;
+        const QString name = QString::fromLatin1(t[i].name);
+        if (t[i].kind == PropKind::Bool)
+            bag.insert(name, current[i] != 0);
+        else
+            bag.insert(name, static_cast<int>(current[i]));
+    }
+    return bag;
+}
+
+// ---- scrolling
+
+void ChimeiCtl_KX::setClock(const Clock* clock) {
+    const Clock* next = clock ? clock : &m_steadyClock;
+    if (next == m_clock)
+        return;
+    if (isScrolling()) {
+        // Carry the position over to the new time base.
+        m_motion = continuedMotion(m_motion, scrollSteps(), m_speed, m_scrollStartWait);
+        m_clock = next;
+        m_scrollStart = m_clock->nowMs();
+        onFrame();
+    } else {
+        m_clock = next;
+    }
+}
+
+qint64 ChimeiCtl_KX::scrollSteps() const {
+    return std::max<qint64>(m_clock->nowMs() - m_scrollStart, 0);
+}
+
+ScrollPos ChimeiCtl_KX::scrollPosition() const {
+    return scrollAfter(m_motion, scrollSteps());
+}
+
+int ChimeiCtl_KX::surfaceLeft() const {
+    return isScrolling() ? scrollPosition().left : m_stillLeft;
+}
+
+void ChimeiCtl_KX::eraseSurface() {
+    m_surface.fill(rgbFromBgr(m_backColor));
+    m_drawn.clear();
+    m_hasTsugiwa = false;
+    m_blank = true;
+}
+
+void ChimeiCtl_KX::startScroll() {
+    if (m_speed == 0)
+        setSpeed(1);
+    m_motion = ScrollMotion::fresh(m_surface.width(), m_speed, m_scrollStartWait);
+    m_scrollStart = m_clock->nowMs();
+    m_stopScroll = false;
+    onFrame();
+}
+
+void ChimeiCtl_KX::stopScroll() {
+    m_stopScroll = true;
+    m_frameTimer.stop();
+}
+
+void ChimeiCtl_KX::retime(int newSpeed, int newWait) {
+    const bool changed = newSpeed != m_speed || newWait != m_scrollStartWait;
+    if (changed && isScrolling()) {
+        m_motion = continuedMotion(m_motion, scrollSteps(), newSpeed, newWait);
+        m_scrollStart = m_clock->nowMs();
+    }
+    m_speed = newSpeed;
+    m_scrollStartWait = newWait;
+    if (changed && isScrolling())
+        onFrame();
+}
+
+void ChimeiCtl_KX::onFrame() {
+    if (!isScrolling())
+        return;
+    const qint64 steps = scrollSteps();
+    if (scrollAfter(m_motion, steps).left != m_paintedLeft)
+        update();
+    // Sleep until the shown edge next moves, but never wake more than once a frame.
+    const qint64 next = stepsUntilChange(m_motion, steps);
+    m_frameTimer.start(static_cast<int>(std::clamp<qint64>(next, kFrameMs, 1 << 30)));
+}
+
+void ChimeiCtl_KX::paintEvent(QPaintEvent*) {
+    const int left = surfaceLeft();
+    m_paintedLeft = left;
+    QPainter p(this);
+    p.fillRect(rect(), rgbFromBgr(m_backColor));
+    // Picture1 hangs one pixel above the frame.
+    p.drawImage(QPoint(left, -1), m_surface);
+}
