@@ -1,0 +1,51 @@
+// Shows 24 fare cells as the fare panel places them, with sample fares, and the options
+// preview cell below. "--lamp" lights every digit; "--save FILE" writes a picture and quits.
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "controls/digit/digitcell.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool lamp = args.contains(u"--lamp"_qs);
+
+    QWidget panel;
+    panel.setWindowTitle(u"digit cells"_qs);
+    panel.resize(644, 400);
+    panel.setStyleSheet(u"background: #101010;"_qs);
+
+    const int fares[24] = {0, -1, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240,
+                           250, 280, 310, 340, 370, 400, 450, 500, 620, 880, 1040, 12345};
+    for (int k = 0; k < 24; ++k) {
+        const int r = k / 6;
+        const int c = k % 6;
+        auto* cell = new M_DegitEm(&panel);
+        DegitPropertyStore props;
+        props.write(u"DegitStyle"_qs, 2);
+        cell->ReadProperties(props);
+        if (k == 1)
+            cell->setZeroMode(2);
+        cell->setGeometry((750 + 1458 * c) / 15, (1860 + 885 * r - (r == 3 ? 15 : 0)) / 15, 88, 34);
+        cell->setValue(fares[k]);
+        if (lamp)
+            cell->ResetDegit(true);
+    }
+
+    auto* preview = new M_Degit(&panel);
+    preview->ReadProperties(DegitPropertyStore());
+    preview->move(50, 350);
+    preview->setDegitSize(0);
+    preview->setValue(123);
+
+    panel.show();
+    const int save = int(args.indexOf(u"--save"_qs));
+    if (save > 0 && save + 1 < args.size()) {
+        QTimer::singleShot(100, &panel, [&] {
+            panel.grab().save(args.at(save + 1));
+            app.quit();
+        });
+    }
+    return app.exec();
+}
