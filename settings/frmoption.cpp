@@ -1,0 +1,34 @@
+#include "frmoption.h"
+
+#include <QDate>
+#include <QPushButton>
+
+#include "core/optionvalues.h"
+
+frmOption::frmOption(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("オプション"));
+    setFixedSize(9570 / 15, 5610 / 15);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(p);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Command4"));
+    ok->setGeometry(7995 / 15, 5145 / 15, 1380 / 15, 375 / 15);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (SetProp)
+            SetProp();
+        accept();
+    });
+}
+
+void frmOption::ensureLoaded() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // The fixed ticket date starts as today's date.
+    optionValues().preview.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}

@@ -1,0 +1,535 @@
+#include "frmctl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+
+#include "hostlib/dlg110.h"
+#include "units.h"
+#include "windows/faces.h"
+
+#ifndef ZELMORA_VERSION
+#define ZELMORA_VERSION "4.0.0"
+#endif
+
+namespace {
+
+constexpr int ClientW = 5295, ClientH = 2595;
+constexpr int OuterNarrow = 5385, OuterWide = 9000;
+constexpr int FrameBorder = OuterNarrow - ClientW;  // what the dialog border takes of the outer width
+
+QFont face(const char16_t* family, double pt, bool bold = false) {
+    QFont f(QString::fromUtf16(family));
+    f.setPointSizeF(pt);
+    f.setBold(bold);
+    return f;
+}
+
+// Style sheet of a push button with a coloured face and caption (RGB).
+QString buttonStyle(const QColor& face, const QColor& text = Qt::black) {
+    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid #404040; }"
+                          "QPushButton:pressed, QPushButton:checked { background-color: %3; }"
+                          "QPushButton:disabled { color: #808080; }")
+        .arg(face.name(), text.name(), face.darker(130).name());
+}
+
+QColor bgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A list of the digits "0".."9" that shows one entry at a time; the wheel, the arrow keys
+// or a typed digit choose the entry, and nothing is chosen at start.
+QListWidget* digitList(QWidget* parent, const QRect& r) {
+    auto* list = new QListWidget(parent);
+    list->setGeometry(r);
+    for (int d = 0; d <= 9; ++d) {
+        auto* item = new QListWidgetItem(QString::number(d), list);
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setSizeHint(QSize(r.width(), r.height() - 2));
+    }
+    list->setFont(face(kGothicFaceName, 12.75));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFrameShape(QFrame::Box);
+    list->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; padding: 0; }"
+                                       "QListWidget::item { padding: 0; margin: 0; }"
+                                       "QListWidget::item:selected { background: #000080; color: white; }"));
+    list->setCurrentRow(-1);
+    list->clearSelection();
+    return list;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& r, const QColor& color, const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(r);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QFrame* blackFrame(QWidget* parent, const QRect& r) {
+    auto* f = new QFrame(parent);
+    f->setGeometry(r);
+    f->setFrameShape(QFrame::Box);
+    f->setAutoFillBackground(true);
+    QPalette p = f->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    f->setPalette(p);
+    return f;
+}
+
+}  // namespace
+
+frmCtl::frmCtl(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmCtl"));
+    setWindowTitle(QStringLiteral("集中操作盤"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    installWindowFaces();
+    build();
+    applyPreviewWidth();
+}
+
+frmCtl::~frmCtl() = default;
+
+void frmCtl::build() {
+    buildListFrame();
+    buildKeypadFrame();
+    buildRightSide();
+    // At start the keypad frame lies in front.
+    m_frames[0]->lower();
+    for (QFrame* f : m_frames)
+        f->installEventFilter(this);
+
+    // Keyboard: Space or → steps forward, ← back; digits and Enter drive the keypad.
+    const auto shortcut = [this](const QKeySequence& key, auto fn) {
+        auto* s = new QShortcut(key, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, fn);
+    };
+    shortcut(QKeySequence(Qt::Key_Space), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
+    shortcut(QKeySequence(Qt::Key_Right), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
+    shortcut(QKeySequence(Qt::Key_Left), [this] { if (m_step[0]->isEnabled()) m_step[0]->click(); });
+    for (int d = 0; d <= 9; ++d) {
+        shortcut(QKeySequence(Qt::Key_0 + d), [this, d] {
+            if (keypadInFront()) {
+                if (m_frames[1]->isEnabled())
+                    m_keys[d]->click();
+                return;
+            }
+            // With the digit lists in front, a digit chooses it in the focused list.
+            for (QListWidget* l : m_routeLists)
+                if (l->hasFocus()) l->setCurrentRow(d);
+            for (QListWidget* l : m_sectionLists)
+                if (l->hasFocus()) l->setCurrentRow(d);
+        });
+    }
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+        shortcut(QKeySequence(key), [this] {
+            const int mode = keypadInFront() ? 1 : 0;
+            if (m_reset[mode]->isEnabled() && m_frames[mode == 1 ? 1 : 0]->isEnabled())
+                m_reset[mode]->click();
+        });
+}
+
+void frmCtl::buildListFrame() {
+    QFrame* f = blackFrame(this, unitRect(30, -60, 1995, 2625));
+    m_frames[0] = f;
+    f->setObjectName(QStringLiteral("listFrame"));
+    label(f, QStringLiteral("系統設定"), unitRect(225, 255, 1530, 375), Qt::white, face(kPGothicFace, 14.25));
+    label(f, QStringLiteral("系　統"), unitRect(240, 705, 600, 210), Qt::white, face(kPGothicFace, 9));
+    label(f, QStringLiteral("区間"), unitRect(1425, 705, 400, 210), Qt::white, face(kPGothicFace, 9));
+    // The route lists stand at a pitch of 195 units; each is as wide as its pitch so that
+    // the five lists sit side by side without covering one another.
+    const int routeX[5] = {90, 285, 480, 675, 870};
+    for (int i = 0; i < 5; ++i) {
+        m_routeLists[i] = digitList(f, unitRect(routeX[i], 915, 195, 315));
+        connect(m_routeLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
+            if (m_route) m_route->entry().routeLists[i] = row;
+        });
+        connect(m_routeLists[i], &QListWidget::itemClicked, this, [this] { if (m_route) m_route->RouteListClicked(); });
+    }
+    const int sectionX[3] = {1230, 1470, 1710};
+    for (int i = 0; i < 3; ++i) {
+        m_sectionLists[i] = digitList(f, unitRect(sectionX[i], 915, 225, 315));
+        connect(m_sectionLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
+            if (m_route) m_route->entry().sectionLists[i] = row;
+        });
+        connect(m_sectionLists[i], &QListWidget::itemClicked, this, [this] { if (m_route) m_route->SectionListClicked(); });
+    }
+    m_reset[0] = new QPushButton(QStringLiteral("リセット"), f);
+    m_reset[0]->setGeometry(unitRect(105, 1455, 1845, 315));
+    connect(m_reset[0], &QPushButton::clicked, this, [this] { if (m_route) m_route->RouteReset(0); });
+}
+
+void frmCtl::buildKeypadFrame() {
+    QFrame* f = blackFrame(this, unitRect(30, -60, 1995, 2625));
+    m_frames[1] = f;
+    f->setObjectName(QStringLiteral("keypadFrame"));
+
+    auto* box = new QFrame(f);
+    box->setFrameShape(QFrame::Box);
+    box->setGeometry(QRect(px(225) - 3, px(180) - 2, px(1995) - 2 * px(225) + 6, 26));
+    QPalette bp = box->palette();
+    bp.setColor(QPalette::WindowText, QColor(160, 160, 160));
+    box->setPalette(bp);
+    const QColor orange(255, 128, 0);
+    const QFont displayFont = face(kGothicFaceName, 14.25);
+    m_routeDisplay = label(f, QString(), QRect(px(225), px(180), px(1125) - px(225) - 2, 22), orange, displayFont);
+    m_routeDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label(f, QStringLiteral("-"), QRect(px(1125), px(180), px(1290) - px(1125), 22), orange, displayFont)
+        ->setAlignment(Qt::AlignCenter);
+    m_sectionDisplay = label(f, QString(), QRect(px(1290), px(180), 36, 22), orange, displayFont);
+    m_sectionDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    const int colX[3] = {330, 810, 1290};
+    const int rowY[4] = {570, 975, 1395, 1815};
+    const int layout[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {0, 10, 11}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const int key = layout[r][c];
+            auto* b = new QPushButton(key < 10 ? QString::number(key) : key == 10 ? QStringLiteral("系統") : QStringLiteral("区間"), f);
+            b->setGeometry(unitRect(colX[c], rowY[r], 450, 390));
+            b->setFocusPolicy(Qt::NoFocus);
+            if (key < 10) {
+                b->setFont(face(kPGothicFace, 15.75, true));
+                b->setStyleSheet(buttonStyle(QColor(212, 212, 212)));
+            } else {
+                b->setFont(face(kPGothicFace, 8.25));
+                b->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
+            }
+            connect(b, &QPushButton::clicked, this, [this, key] {
+                if (!m_route) return;
+                m_route->KeypadKey(key);
+                refreshKeypadDisplays();
+            });
+            m_keys[key] = b;
+        }
+    }
+    m_reset[1] = new QPushButton(QStringLiteral("リセット"), f);
+    m_reset[1]->setGeometry(unitRect(330, 2250, 1380, 315));
+    connect(m_reset[1], &QPushButton::clicked, this, [this] { if (m_route) m_route->RouteReset(1); });
+}
+
+void frmCtl::buildRightSide() {
+    m_clear = new QPushButton(QStringLiteral("表示消去"), this);
+    m_clear->setGeometry(unitRect(2130, 75, 1275, 375));
+    m_clear->setCheckable(true);
+    m_clear->setEnabled(false);
+    connect(m_clear, &QPushButton::toggled, this, [this](bool on) { if (m_route) m_route->DisplayClear(on); });
+
+    const QStringList stepCaptions{QStringLiteral("データ\n戻し"), QStringLiteral("データ\n送り")};
+    const QRect stepRects[2] = {unitRect(2070, 495, 645, 750), unitRect(2730, 495, 690, 750)};
+    for (int d = 0; d < 2; ++d) {
+        m_step[d] = new QPushButton(stepCaptions[d], this);
+        m_step[d]->setObjectName(d == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"));
+        m_step[d]->setGeometry(stepRects[d]);
+        m_step[d]->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
+        m_step[d]->setEnabled(false);
+        m_step[d]->setFocusPolicy(Qt::NoFocus);
+        connect(m_step[d], &QPushButton::clicked, this, [this, d] { if (m_route) m_route->DataStep(d); });
+    }
+
+    // Announcement group: a grey frame with yellow caption, two tall green keys and two small ones.
+    m_grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
+    m_grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
+    m_grpM_Tape->setGeometry(unitRect(2085, 1260, 1290, 1275));
+    m_grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { background-color: %1; color: %2; border: 1px solid #606060; margin-top: 0px; }"
+                                              "QGroupBox::title { subcontrol-origin: padding; left: 4px; top: 1px; }")
+                                   .arg(bgr(0x969696).name(), bgr(0x00FFFF).name()));
+    const QStringList tapeCaptions{QStringLiteral("戻し"), QStringLiteral("送り"), QStringLiteral("■"), QStringLiteral("調整")};
+    const QRect tapeRects[4] = {QRect(5, 16, 37, 44), QRect(44, 16, 37, 44), QRect(5, 63, 37, 18), QRect(44, 63, 37, 18)};
+    for (int i = 0; i < 4; ++i) {
+        m_tape[i] = new QPushButton(tapeCaptions[i], m_grpM_Tape);
+        m_tape[i]->setGeometry(tapeRects[i]);
+        m_tape[i]->setFocusPolicy(Qt::NoFocus);
+        m_tape[i]->setEnabled(false);
+        if (i < 2)
+            m_tape[i]->setStyleSheet(buttonStyle(bgr(0x00C000)));
+    }
+    connect(m_tape[0], &QPushButton::clicked, this, [this] { if (m_hooks.tapeBack) m_hooks.tapeBack(); });
+    connect(m_tape[1], &QPushButton::clicked, this, [this] { if (m_hooks.tapeNext) m_hooks.tapeNext(); });
+    connect(m_tape[2], &QPushButton::clicked, this, [this] { if (m_hooks.tapeStop) m_hooks.tapeStop(); });
+    connect(m_tape[3], &QPushButton::clicked, this, [this] { if (m_hooks.tapeAdjust) m_hooks.tapeAdjust(); });
+    m_grpM_Tape->setEnabled(false);
+
+    // Backlight: three toggle buttons, exactly one down; "OFF" at start.
+    auto* light = new QGroupBox(QStringLiteral("バックライト"), this);
+    light->setGeometry(unitRect(3465, 60, 1695, 720));
+    light->setStyleSheet(QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; }"
+                                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
+    const QStringList lightCaptions{QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
+    const QColor lightColors[3] = {Qt::black, bgr(0x0000FF), bgr(0xFF0000)};
+    for (int i = 0; i < 3; ++i) {
+        m_backlight[i] = new QPushButton(lightCaptions[i], light);
+        m_backlight[i]->setGeometry(6 + i * 35, 16, 33, 26);
+        m_backlight[i]->setCheckable(true);
+        m_backlight[i]->setAutoExclusive(true);
+        m_backlight[i]->setFocusPolicy(Qt::NoFocus);
+        m_backlight[i]->setStyleSheet(buttonStyle(QColor(212, 208, 200), lightColors[i]));
+        connect(m_backlight[i], &QPushButton::clicked, this, [this, i] { if (m_hooks.backlight) m_hooks.backlight(i); });
+    }
+    m_backlight[0]->setChecked(true);
+
+    // Sliders: left end the largest value, right end the smallest.
+    m_sliderFrame = blackFrame(this, unitRect(3450, 780, 1725, 1410));
+    const QStringList headings{QStringLiteral("ｽｸﾛｰﾙ速度"), QStringLiteral("ｽｸﾛｰﾙ間隔")};
+    const QRect sliderRects[2] = {unitRect(120, 405, 1440, 180), unitRect(135, 900, 1410, 180)};
+    const int ranges[2][2] = {{1, 2000}, {0, 3000}};
+    for (int i = 0; i < 2; ++i) {
+        const QRect r = sliderRects[i];
+        label(m_sliderFrame, headings[i], QRect(r.left(), r.top() - 17, 60, 15), Qt::white, face(kPGothicFace, 9));
+        m_sliderValues[i] = label(m_sliderFrame, QString::number(ranges[i][0]), QRect(r.right() - 38, r.top() - 17, 40, 15),
+                                  Qt::white, face(kPGothicFace, 9));
+        m_sliderValues[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_sliderValues[i]->setObjectName(i == 0 ? QStringLiteral("speedValue") : QStringLiteral("waitValue"));
+        auto* s = new QSlider(Qt::Horizontal, m_sliderFrame);
+        s->setGeometry(r);
+        s->setRange(ranges[i][0], ranges[i][1]);
+        s->setInvertedAppearance(true);
+        s->setInvertedControls(true);
+        s->setValue(ranges[i][0]);
+        s->setFocusPolicy(Qt::NoFocus);
+        connect(s, &QSlider::valueChanged, this, [this, i] { sliderChanged(i); });
+        m_sliders[i] = s;
+    }
+    m_lateNight = new QCheckBox(QStringLiteral("深夜料金"), m_sliderFrame);
+    m_lateNight->setGeometry(unitRect(105, 1125, 1515, 270));
+    m_lateNight->setStyleSheet(QStringLiteral("QCheckBox { color: #FFFFC0; background-color: #000080; padding-left: 3px; }"));
+    m_lateNight->setFocusPolicy(Qt::NoFocus);
+
+    m_settings = new QPushButton(QStringLiteral("設定..."), this);
+    m_settings->setGeometry(unitRect(3450, 2250, 840, 300));
+    connect(m_settings, &QPushButton::clicked, this, &frmCtl::onSettings);
+    m_version = new QPushButton(QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), this);
+    m_version->setGeometry(unitRect(4290, 2250, 870, 300));
+    connect(m_version, &QPushButton::clicked, this, &frmCtl::onVersion);
+    for (QPushButton* b : {m_settings, m_version, m_clear, m_reset[0], m_reset[1]})
+        b->setFocusPolicy(Qt::NoFocus);
+
+    m_previewToggle = new QPushButton(QStringLiteral(">>"), this);
+    m_previewToggle->setGeometry(unitRect(4935, 45, 330, 300));
+    m_previewToggle->setCheckable(true);
+    m_previewToggle->setFocusPolicy(Qt::NoFocus);
+    m_previewToggle->setToolTip(QStringLiteral("整理券プレビューを開きます"));
+    connect(m_previewToggle, &QPushButton::toggled, this, [this](bool on) {
+        m_previewToggle->setText(on ? QStringLiteral("<<") : QStringLiteral(">>"));
+        m_previewToggle->setToolTip(on ? QStringLiteral("整理券プレビューを閉じます") : QStringLiteral("整理券プレビューを開きます"));
+        applyPreviewWidth();
+        if (m_hooks.previewToggled) m_hooks.previewToggled(on);
+    });
+
+    // The ticket preview area, right of the console; seen only in the wide state.
+    m_previewArea = new QWidget(this);
+    m_previewArea->setGeometry(px(5370), 0, px(OuterWide - FrameBorder) - px(5370) - 4, px(ClientH));
+    label(m_previewArea, QStringLiteral("整理券プレビュー"), QRect(0, 3, 200, 16), Qt::white, face(kPGothicFace, 9));
+    auto* pic = new QLabel(m_previewArea);
+    pic->setObjectName(QStringLiteral("picSeirikenPrev"));
+    pic->setGeometry(0, 22, m_previewArea->width(), 120);
+    pic->setAutoFillBackground(true);
+    QPalette pp = pic->palette();
+    pp.setColor(QPalette::Window, Qt::white);
+    pic->setPalette(pp);
+}
+
+void frmCtl::applyPreviewWidth() {
+    const int outer = m_previewToggle && m_previewToggle->isChecked() ? OuterWide : OuterNarrow;
+    setFixedSize(px(outer - FrameBorder), px(ClientH));
+}
+
+void frmCtl::Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit) {
+    m_farePanel = farePanel;
+    if (farePanel)
+        farePanel->setWindowTitle(QStringLiteral("Zelmora - 型番:") + modelName());
+    // Keypad keys take a rounded shape, (2, 2)–(28, 25) with a 2 × 2 corner, kept until quit.
+    for (int i = 0; i < 12; ++i) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(2, 2, 26, 23), 1, 1);
+        m_keyShapes[i] = QRegion(path.toFillPolygon().toPolygon());
+        m_keys[i]->setMask(m_keyShapes[i]);
+        m_keys[i]->update();
+    }
+    if (tapeInit)
+        tapeInit();
+}
+
+void frmCtl::setStepButtonsEnabled(bool on) {
+    m_step[0]->setEnabled(on);
+    m_step[1]->setEnabled(on);
+}
+
+void frmCtl::setClearButtonEnabled(bool on) { m_clear->setEnabled(on); }
+
+void frmCtl::setInputFramesEnabled(bool on) {
+    m_frames[0]->setEnabled(on);
+    m_frames[1]->setEnabled(on);
+}
+
+void frmCtl::setSliderFrameEnabled(bool on) { m_sliderFrame->setEnabled(on); }
+
+void frmCtl::setAnnouncementGroupEnabled(bool on) {
+    m_grpM_Tape->setEnabled(on);
+    if (on)
+        for (QPushButton* b : m_tape)
+            b->setEnabled(true);
+}
+
+void frmCtl::setAnnouncementGroup(bool available) {
+    m_grpM_Tape->setTitle(available ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
+    setAnnouncementGroupEnabled(available);
+}
+
+bool frmCtl::lateNight() const { return m_lateNight->isChecked(); }
+
+void frmCtl::inputFrameDoubleClicked(int f) {
+    if (f < 0 || f > 1)
+        return;
+    m_inputMode = f;
+    m_frames[f]->lower();
+}
+
+bool frmCtl::keypadInFront() const {
+    // The frame created last is on top unless lowered; compare the stacking order.
+    const QObjectList& kids = children();
+    return kids.indexOf(m_frames[1]) > kids.indexOf(m_frames[0]);
+}
+
+bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int f = 0; f < 2; ++f)
+            if (watched == m_frames[f]) {
+                inputFrameDoubleClicked(f);
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int frmCtl::backlightMode() const {
+    if (m_backlight[0]->isChecked()) return 0;
+    if (m_backlight[1]->isChecked()) return 1;
+    return 2;
+}
+
+int frmCtl::scrollSpeed() const { return m_sliders[0]->value(); }
+int frmCtl::scrollWait() const { return m_sliders[1]->value(); }
+void frmCtl::setScrollSpeed(int v) { m_sliders[0]->setValue(v); }
+void frmCtl::setScrollWait(int v) { m_sliders[1]->setValue(v); }
+QString frmCtl::scrollSpeedText() const { return m_sliderValues[0]->text(); }
+QString frmCtl::scrollWaitText() const { return m_sliderValues[1]->text(); }
+
+void frmCtl::sliderChanged(int which) {
+    m_sliderValues[which]->setText(QString::number(m_sliders[which]->value()));
+    if (m_hooks.scrollChanged)
+        m_hooks.scrollChanged(m_sliders[0]->value(), m_sliders[1]->value());
+}
+
+void frmCtl::refreshKeypadDisplays() {
+    if (!m_route)
+        return;
+    m_routeDisplay->setText(m_route->entry().routeDisplay);
+    m_sectionDisplay->setText(m_route->entry().sectionDisplay);
+}
+
+void frmCtl::onSettings() {
+    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(false);
+    setEnabled(false);
+    if (m_hooks.showOptions) m_hooks.showOptions();
+    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
+    setEnabled(true);
+    if (m_hooks.redrawStopName) m_hooks.redrawStopName();
+}
+
+QString frmCtl::modelName() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() ? QStringLiteral("zelmora") : QFileInfo(path).completeBaseName();
+}
+
+QString frmCtl::versionText(const QString& model, int year) {
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("機種：") + model + crlf + QStringLiteral("バージョン：") + QStringLiteral(ZELMORA_VERSION) +
+           QStringLiteral("  ServiceRelease 1") + crlf + crlf +
+           QStringLiteral("配布：Zelmora バス運賃表示器シミュレーター 配布チーム") + crlf +
+           QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year) + crlf;
+}
+
+void frmCtl::onVersion() {
+    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(false);
+    Call_dlg110(this, 1, versionText(modelName(), QDate::currentDate().year()));
+    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
+}
+
+CtrlDataInfo frmCtl::GetCtrlDataInfo() const {
+    CtrlDataInfo c;
+    c.InputMode = static_cast<qint16>(m_inputMode);
+    c.scrollSpeed = scrollSpeed();
+    c.scrollWait = scrollWait();
+    c.lateNight = m_lateNight->isChecked() ? 1 : 0;
+    c.preview = m_previewToggle->isChecked() ? 1 : 0;
+    c.left = toUnits(x());
+    c.top = toUnits(y());
+    return c;
+}
+
+void frmCtl::SetCtrlDataInfo(const CtrlDataInfo& c) {
+    move(px(c.left), px(c.top));
+    setScrollSpeed(c.scrollSpeed);
+    setScrollWait(c.scrollWait);
+    m_inputMode = c.InputMode;
+    m_previewToggle->setChecked(c.preview != 0);
+    m_lateNight->setChecked(c.lateNight != 0);
+    inputFrameDoubleClicked(m_inputMode);
+}
+
+bool frmCtl::confirmQuit() {
+    if (askQuit)
+        return askQuit();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zelmoraの終了確認"), QStringLiteral("Zelmoraを終了しますか？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void frmCtl::closeEvent(QCloseEvent* event) {
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    if (!confirmQuit()) {
+        event->ignore();
+        return;
+    }
+    m_quitting = true;
+    // Release the keypad shapes, then the rest of the quit steps.
+    for (int i = 0; i < 12; ++i) {
+        m_keys[i]->clearMask();
+        m_keyShapes[i] = QRegion();
+    }
+    if (m_hooks.quit)
+        m_hooks.quit();
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+void frmCtl::keyPressEvent(QKeyEvent* event) {
+    QWidget::keyPressEvent(event);
+}
