@@ -1,0 +1,335 @@
+// The fare panel and the control panel as real windows (offscreen): the start sequence,
+// route setting from the keypad with the lamp test, the digit settings for all cells,
+// dragging, sliders, input frames and the quit question.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include "controls/digit/digitcell.h"
+#include "controls/stopname/chimeictl.h"
+#include "core/farefile.h"
+#include "hostlib/sjis.h"
+#include "windows/app.h"
+#include "windows/form1.h"
+#include "windows/frmctl.h"
+
+namespace {
+
+struct Services : CuePlayer, AnnouncementLoader, Sleeper, Reporter {
+    QStringList log;
+    std::function<void()> duringSleep;
+    void play(const QString& f, const QString& slot, bool sync) override {
+        log << QStringLiteral("play %1 %2 %3").arg(slot, f).arg(sync);
+    }
+    void TapeLoad(const QString& folder, const QString& route) override { log << QStringLiteral("tape %1%2").arg(folder, route); }
+    bool speechAvailable() const override { return false; }
+    void sleepMs(int ms) override {
+        log << QStringLiteral("sleep %1").arg(ms);
+        if (duringSleep) duringSleep();
+    }
+    void report(const QString& t) override { log << QStringLiteral("report ") + t; }
+};
+
+// A dialog answer for every cell's ShowSetDlg.
+qint32 g_dlgResult = 1;
+qint16 g_dlgZero = 0, g_dlgShift = 0, g_dlgFill = 0;
+qint32 fakeDialog(QWidget*, qint16, qint16& zero, qint16& shift, qint16& fill) {
+    if (g_dlgResult == 1) {
+        zero = g_dlgZero;
+        shift = g_dlgShift;
+        fill = g_dlgFill;
+    }
+    return g_dlgResult;
+}
+
+}  // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    Services m_services;
+    WallClock m_clock;
+    std::unique_ptr<ZelmoraApp> m_app;
+
+    void makeApp() {
+        m_app.reset();
+        m_services.log.clear();
+        AppServices s;
+        s.sounds = &m_services;
+        s.announcements = &m_services;
+        s.sleeper = &m_services;
+        s.clock = &m_clock;
+        s.reporter = &m_services;
+        s.quitServices = [this] { m_services.log << QStringLiteral("quit services"); };
+        s.iniSave = [this] { m_services.log << QStringLiteral("ini save"); };
+        m_app = std::make_unique<ZelmoraApp>(s);
+        m_app->start();
+        optionValues().fareFolder = m_dir.path();
+    }
+    void keys(std::initializer_list<int> ks) {
+        for (int k : ks)
+            m_app->ctl().keypadKey(k)->click();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void startSequence();
+    void routeResetFromKeypad();
+    void digitSettingsForAllCells_data();
+    void digitSettingsForAllCells();
+    void dragOnlyFromBackground_data();
+    void dragOnlyFromBackground();
+    void slidersSendBothValues();
+    void inputFramesSwap();
+    void quitQuestion_data();
+    void quitQuestion();
+    void versionText();
+    void ctrlDataRoundTrip();
+};
+
+void TestWindows::initTestCase() {
+    std::vector<FareRecordBytes> recs;
+    for (int n = 1; n <= 3; ++n) {
+        FareRecordBytes r;
+        r.name = sjis::encode(QStringLiteral("停留所%1").arg(n)).bytes;
+        r.ticket = static_cast<qint16>(n);
+        for (int i = 0; i < n; ++i)
+            r.values[i] = static_cast<qint16>(170 + 10 * (n - 1 - i));
+        recs.push_back(r);
+    }
+    QFile f(m_dir.filePath(QStringLiteral("12.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(encodeFareFile(recs));
+}
+
+void TestWindows::cleanup() {
+    DegitControl::setSetDlgFunction(nullptr);
+    m_app.reset();
+}
+
+void TestWindows::startSequence() {
+    makeApp();
+    Form1& f = m_app->form1();
+    QCOMPARE(f.pos(), QPoint(0, 0));
+    QCOMPARE(f.size(), QSize(644, 351));
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.mask().isEmpty());
+    // The corners are cut: the very corner pixel is outside, the centre inside.
+    QVERIFY(!f.mask().contains(QPoint(0, 0)));
+    QVERIFY(f.mask().contains(QPoint(322, 175)));
+    for (int i = 1; i <= 24; ++i) {
+        QCOMPARE(f.Degit(i)->Value(), Value(0));
+        QCOMPARE(f.Degit(i)->litText(), QStringLiteral("    "));  // 0 is blank by the default zero rule
+    }
+    QCOMPARE(f.lblSeiriNum(1)->text(), QStringLiteral("１"));
+    QCOMPARE(f.lblSeiriNum(24)->text(), QStringLiteral("２４"));
+    QVERIFY(f.lblSeiriNum(1)->isVisibleTo(&f));
+    QVERIFY(f.lblSeiriNum(0)->isHidden() && f.Degit(0)->isHidden());
+    QVERIFY(f.TimeDegit(0)->isHidden() && !f.clockTimer().isActive());
+    QCOMPARE(f.Degit(7)->geometry(), QRect(50, 183, 88, 34));
+    QCOMPARE(f.Degit(11)->geometry(), QRect(439, 183, 88, 34));
+    QCOMPARE(f.ChimeiCtl()->geometry(), QRect(139, 33, 390, 39));
+    QVERIFY(!f.picture().isNull());
+    QCOMPARE(f.picture().size(), QSize(644, 351));
+    QVERIFY(f.windowTitle().startsWith(QStringLiteral("Zelmora - 型番:")));
+
+    frmCtl& c = m_app->ctl();
+    QVERIFY(c.isVisible());
+    QCOMPARE(c.windowTitle(), QStringLiteral("集中操作盤"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(c.frameGeometry().right(), screen.right());
+    QCOMPARE(c.frameGeometry().bottom(), screen.bottom());
+    QVERIFY(!c.stepButton(0)->isEnabled() && !c.stepButton(1)->isEnabled() && !c.clearButton()->isEnabled());
+    QVERIFY(c.keypadInFront());
+    QCOMPARE(c.keyShapes()[5].boundingRect(), QRect(2, 2, 26, 23));
+}
+
+void TestWindows::routeResetFromKeypad() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    Form1& f = m_app->form1();
+    QStringList duringLamp;
+    m_services.duringSleep = [&] {
+        for (int i = 1; i <= 24; ++i)
+            duringLamp << f.Degit(i)->litText();
+    };
+    keys({10, 0, 0, 0, 1, 2, 11, 0, 0, 1});
+    QCOMPARE(c.routeDisplay()->text(), QStringLiteral("00012"));
+    QCOMPARE(c.sectionDisplay()->text(), QStringLiteral("001"));
+    c.resetButton(1)->click();
+    m_services.duringSleep = nullptr;
+    QCOMPARE(duringLamp, QStringList(24, QStringLiteral("8888")));
+    QVERIFY(m_services.log.contains(QStringLiteral("sleep 3000")));
+    QVERIFY(c.stepButton(1)->isEnabled() && c.clearButton()->isEnabled());
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 170"));
+    QCOMPARE(f.Degit(2)->litText(), QStringLiteral("    "));
+
+    c.stepButton(1)->click();
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 180"));
+    QCOMPARE(f.Degit(2)->litText(), QStringLiteral(" 170"));
+
+    c.clearButton()->click();  // pressed
+    QVERIFY(!c.stepButton(1)->isEnabled() && !c.inputFrame(1)->isEnabled() && !c.sliderFrame()->isEnabled());
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral("    "));
+    c.clearButton()->click();  // released
+    QVERIFY(c.stepButton(1)->isEnabled() && c.inputFrame(1)->isEnabled());
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 180"));
+
+    // Late-night fare: effective at the next update.
+    c.lateNightBox()->setChecked(true);
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 180"));
+    c.stepButton(0)->click();
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 340"));
+}
+
+void TestWindows::digitSettingsForAllCells_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("cell7");
+    QTest::addColumn<QString>("cell20");
+    // Zero rule 1 shows 0; cells keep their numbers.
+    QTest::newRow("confirmed") << 1 << QStringLiteral("   0") << QStringLiteral("  45");
+    QTest::newRow("cancelled") << 0 << QStringLiteral("    ") << QStringLiteral("  45");
+}
+
+void TestWindows::digitSettingsForAllCells() {
+    QFETCH(int, result);
+    QFETCH(QString, cell7);
+    QFETCH(QString, cell20);
+    makeApp();
+    Form1& f = m_app->form1();
+    f.Degit(20)->setValue(Value(45));
+    g_dlgResult = result;
+    g_dlgZero = 1;
+    g_dlgShift = 0;
+    g_dlgFill = 0;
+    DegitControl::setSetDlgFunction(&fakeDialog);
+    f.cellDoubleClicked(7);
+    QCOMPARE(f.Degit(7)->litText(), cell7);
+    QCOMPARE(f.Degit(1)->litText(), cell7);
+    QCOMPARE(f.Degit(20)->litText(), cell20);
+    QCOMPARE(f.Degit(20)->Value(), Value(45));
+    QCOMPARE(int(f.Degit(24)->ZeroMode()), result == 1 ? 1 : 0);
+    QVERIFY(m_app->ctl().isEnabled());
+}
+
+void TestWindows::dragOnlyFromBackground_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left on the background") << QPoint(600, 20) << int(Qt::LeftButton) << true;
+    QTest::newRow("right on the background") << QPoint(600, 20) << int(Qt::RightButton) << false;
+    QTest::newRow("left on a label") << QPoint(90, 110) << int(Qt::LeftButton) << false;
+    QTest::newRow("left on a cell") << QPoint(90, 140) << int(Qt::LeftButton) << false;
+    QTest::newRow("left on the stop-name line") << QPoint(300, 50) << int(Qt::LeftButton) << false;
+}
+
+void TestWindows::dragOnlyFromBackground() {
+    QFETCH(QPoint, at);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    makeApp();
+    Form1& f = m_app->form1();
+    QWidget* target = f.childAt(at) ? f.childAt(at) : &f;
+    const QPoint local = target->mapFrom(&f, at);
+    const auto b = Qt::MouseButton(button);
+    QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), b, b, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPoint(30, 40), target->mapToGlobal(local + QPoint(30, 40)), Qt::NoButton, b,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPoint(30, 40), target->mapToGlobal(local + QPoint(30, 40)), b,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    QCOMPARE(f.pos() != QPoint(0, 0), moves);
+}
+
+void TestWindows::slidersSendBothValues() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    ChimeiCtl_KX* line = m_app->form1().ChimeiCtl();
+    // Until a slider really changes, the line keeps its own starting values.
+    QCOMPARE(line->Speed(), 5);
+    QCOMPARE(line->ScrollStartWait(), 1500);
+    c.setScrollSpeed(2000);
+    QCOMPARE(c.scrollSpeedText(), QStringLiteral("2000"));
+    QCOMPARE(line->Speed(), 2000);
+    QCOMPARE(line->ScrollStartWait(), 0);  // sent again although its slider did not move
+    c.setScrollWait(700);
+    QCOMPARE(c.scrollWaitText(), QStringLiteral("700"));
+    QCOMPARE(line->ScrollStartWait(), 700);
+}
+
+void TestWindows::inputFramesSwap() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    QCOMPARE(c.InputMode(), 0);
+    QVERIFY(c.keypadInFront());
+    QTest::mouseDClick(c.inputFrame(1), Qt::LeftButton, {}, QPoint(5, 160));
+    QCOMPARE(c.InputMode(), 1);
+    QVERIFY(!c.keypadInFront());
+    // The digit lists now take the route: only the last two lists chosen.
+    c.routeList(3)->setCurrentRow(1);
+    c.routeList(4)->setCurrentRow(2);
+    c.sectionList(2)->setCurrentRow(1);
+    c.resetButton(0)->click();
+    QCOMPARE(m_app->data().route.KeitouText, QStringLiteral("12"));
+    QTest::mouseDClick(c.inputFrame(0), Qt::LeftButton, {}, QPoint(5, 160));
+    QCOMPARE(c.InputMode(), 0);
+    QVERIFY(c.keypadInFront());
+}
+
+void TestWindows::quitQuestion_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("No changes nothing") << false << QStringList{};
+    QTest::newRow("Yes runs the quit steps") << true << QStringList{"quit services", "ini save"};
+}
+
+void TestWindows::quitQuestion() {
+    QFETCH(bool, yes);
+    QFETCH(QStringList, log);
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    m_services.log.clear();
+    c.askQuit = [yes] { return yes; };
+    QVERIFY(c.close() == yes);
+    QCOMPARE(m_services.log, log);
+    QCOMPARE(c.isVisible(), !yes);
+    if (yes)
+        QVERIFY(c.keyShapes()[0].isEmpty());
+}
+
+void TestWindows::versionText() {
+    const QStringList lines = frmCtl::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(0), QStringLiteral("機種：zelmora"));
+    QCOMPARE(lines.at(1), QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
+    QCOMPARE(lines.at(2), QString());
+    QVERIFY(lines.at(4).endsWith(QStringLiteral("2026")));
+}
+
+void TestWindows::ctrlDataRoundTrip() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    CtrlDataInfo in;
+    in.InputMode = 1;
+    in.scrollSpeed = 300;
+    in.scrollWait = 1200;
+    in.lateNight = 1;
+    in.preview = 1;
+    in.left = 1500;
+    in.top = 3000;
+    c.SetCtrlDataInfo(in);
+    QCOMPARE(c.GetCtrlDataInfo(), in);
+    QVERIFY(!c.keypadInFront());
+    QCOMPARE(m_app->form1().ChimeiCtl()->Speed(), 300);
+    QCOMPARE(c.width(), 594);
+}
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
