@@ -100,13 +100,23 @@ void SampleSurface::print(const QString& text, int x, int y) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(f);
     p.setPen(Qt::black);
-    const QPoint at(x, y + QFontMetrics(f).ascent());
-    p.drawText(at, text);
-    // Bold is the regular glyph struck twice, one pixel apart, as a bitmap face is
-    // emboldened: strokes widen by one pixel to the right. The faces here have no real
-    // bold, and outline emboldening fills the gaps of a 13-pixel kanji in both directions.
-    if (m_bold)
-        p.drawText(at + QPoint(1, 0), text);
+    const QFontMetricsF metrics(f);
+    const int baseline = y + qRound(metrics.ascent());
+    // Characters stand on whole pixels: each advances by its rounded width, so two
+    // half-width letters (6.5 px each at 13 px) take 7 + 7 and fill the cell.
+    int pen = x;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        p.drawText(QPoint(pen, baseline), ch);
+        // Bold is the regular glyph struck twice, one pixel apart, as a bitmap face is
+        // emboldened: strokes widen by one pixel to the right. The faces here have no
+        // real bold, and outline emboldening fills the gaps of a 13-pixel kanji.
+        if (m_bold)
+            p.drawText(QPoint(pen + 1, baseline), ch);
+        pen += qRound(metrics.horizontalAdvance(ch));
+        i += n;
+    }
 }
 
 void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color) {

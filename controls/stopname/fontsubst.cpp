@@ -9,7 +9,7 @@ namespace {
 void addSubstitutes(const QString& family, const QStringList& substitutes) {
     const QStringList have = QFont::substitutes(family);
     for (const QString& s : substitutes)
-        if (!have.contains(s))
+        if (!have.contains(s, Qt::CaseInsensitive))
             QFont::insertSubstitution(family, s);
 }
 
