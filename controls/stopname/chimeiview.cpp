@@ -1,6 +1,7 @@
 // Shows stop-name lines side by side for looking at the dots by eye.
 //   chimei_view           a gallery: still names, both prefix modes, every FontMode, bold
 //   chimei_view --one     a single line scrolling a long name at the default speed
+//   chimei_view --at MS   the gallery with scrolling stopped MS milliseconds into the pass
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +24,10 @@ struct Row {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool one = app.arguments().contains(u"--one"_qs);
+    const QStringList args = app.arguments();
+    const bool one = args.contains(u"--one"_qs);
+    const qsizetype at = args.indexOf(u"--at"_qs);
+    chimei::ManualClock frozen;
     const QString longName = u"市立総合病院前・中央図書館入口"_qs;
 
     QWidget window;
@@ -45,13 +49,16 @@ int main(int argc, char** argv) {
             {u"FontMode 3 kanji Mincho"_qs, u"駅前ＡＢ１あア"_qs, 0, 3},
             {u"FontMode 4 alnum Gothic"_qs, u"駅前ＡＢ１あア"_qs, 0, 4},
             {u"half-width"_qs, u"ABC-12 ｴｷﾏｴ"_qs},
-            {u"bold, prefix 2"_qs, u"東西線乗換"_qs, 2, 0, true},
+            {u"bold Gothic, prefix 2"_qs, u"東西線乗換"_qs, 2, 0, true},
+            {u"bold Mincho, prefix 2"_qs, u"東西線乗換"_qs, 2, 1, true},
             {u"replacements 丨｜↑↓"_qs, u"丨｜↑↓ー－←→"_qs},
         };
     }
     int r = 0;
     for (const Row& row : rows) {
         auto* ctl = new ChimeiCtl_KX(&window);
+        if (at >= 0)
+            ctl->setClock(&frozen);
         ctl->setTsugiwaMode(row.tsugiwaMode);
         ctl->setFontMode(row.fontMode);
         ctl->setFontBold(row.bold);
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
         grid->addWidget(ctl, r, 1);
         ++r;
     }
+    if (at >= 0 && at + 1 < args.size())
+        frozen.advance(args.at(at + 1).toLongLong());
     window.show();
     return app.exec();
 }

@@ -142,6 +142,9 @@ void TestChimeiLayout::oddBytes_data() {
                                             << QStringList{u"AB"_qs, u"C"_qs} << 390 << false;
     QTest::newRow("half-width pairs") << u"ｴｷﾏｴ"_qs << false << L{97, 253}
                                       << QStringList{u"ｴｷ"_qs, u"ﾏｴ"_qs} << 390 << false;
+    // A character CP932 lacks counts as one byte '?', never as two broken halves.
+    QTest::newRow("unencodable character") << u"駅🚌"_qs << false << L{175, 175}
+                                           << QStringList{u"駅"_qs, u"?"_qs} << 390 << false;
     QTest::newRow("21 bytes plain: still, last cell at 390")
         << (kNames.left(10) + u"Z"_qs) << false
         << L{0, 39, 78, 117, 156, 195, 234, 273, 312, 351, 390}
