@@ -9,8 +9,8 @@ namespace digitgeometry {
 // The seven-segment faces fill their whole font height; the cells expect a character cell
 // whose digits leave a little room above and a larger part below (the scaled cell cuts its
 // lowest part off). The glyph of "8" is placed in this band of the character cell.
-inline constexpr double kGlyphTop = 0.04;
-inline constexpr double kGlyphBottom = 0.83;
+inline constexpr double kGlyphTop = 0.06;
+inline constexpr double kGlyphBottom = 0.81;
 
 // The scaled cell stretches its character cell to 115 % of the control's height.
 inline constexpr int kStretchPercent = 115;

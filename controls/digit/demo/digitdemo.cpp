@@ -1,5 +1,6 @@
 // Shows 24 fare cells as the fare panel places them, with sample fares, and the options
 // preview cell below. "--lamp" lights every digit; "--save FILE" writes a picture and quits.
+// Double-clicking a cell opens the digit settings dialog and applies its choice to all cells.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -14,10 +15,14 @@ int main(int argc, char** argv) {
     QWidget panel;
     panel.setWindowTitle(u"digit cells"_qs);
     panel.resize(644, 400);
-    panel.setStyleSheet(u"background: #101010;"_qs);
+    QPalette dark = panel.palette();
+    dark.setColor(QPalette::Window, QColor(0x10, 0x10, 0x10));
+    panel.setPalette(dark);
+    panel.setAutoFillBackground(true);
 
     const int fares[24] = {0, -1, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240,
                            250, 280, 310, 340, 370, 400, 450, 500, 620, 880, 1040, 12345};
+    QList<M_DegitEm*> cells;
     for (int k = 0; k < 24; ++k) {
         const int r = k / 6;
         const int c = k % 6;
@@ -31,6 +36,18 @@ int main(int argc, char** argv) {
         cell->setValue(fares[k]);
         if (lamp)
             cell->ResetDegit(true);
+        cells.append(cell);
+        QObject::connect(cell, &DegitControl::DblClick, cell, [cell, &cells] {
+            if (cell->ShowSetDlg() != 1)
+                return;
+            for (auto* other : cells) {
+                const Value v = other->Value();
+                other->setShift(cell->Shift());
+                other->setFillZero(cell->FillZero());
+                other->setZeroMode(cell->ZeroMode());
+                other->setValue(v);
+            }
+        });
     }
 
     auto* preview = new M_Degit(&panel);
