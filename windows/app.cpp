@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 #include "assets/assets.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr qint32 kBuiltInLabelColor = 0x80FF80;
 }
 
+void ConsolePreview::clear() {
+    m_ctl->previewPicture()->clear();
+}
+
+void ConsolePreview::repaint() {
+    m_ctl->previewPicture()->repaint();
+}
+
 ZelmoraApp::ZelmoraApp(AppServices services)
     : m_s(std::move(services)), m_values(optionValues()), m_data(dataIo()) {
     m_form1 = std::make_unique<Form1>();
@@ -23,8 +32,9 @@ ZelmoraApp::ZelmoraApp(AppServices services)
     if (!m_s.reporter)
         m_s.reporter = m_boxes.get();
     m_form1->reporter = m_s.reporter;
+    m_preview = std::make_unique<ConsolePreview>(m_ctl.get());
     m_route = std::make_unique<RouteControl>(RouteControl::Parts{m_data, m_values, *m_form1, *m_ctl, *m_s.sounds,
-                                                                 *m_s.announcements, m_preview, *m_s.reporter,
+                                                                 *m_s.announcements, *m_preview, *m_s.reporter,
                                                                  *m_s.sleeper, *m_s.clock});
     m_ctl->setRouteControl(m_route.get());
     m_form1->setControlPanelEnabled = [this](bool on) { m_ctl->setEnabled(on); };

@@ -27,6 +27,20 @@ struct AppServices {
     std::function<void()> iniSave;  // writes it at quit
 };
 
+// The ticket preview picture of the console. No ticket plugin draws into it yet, so every
+// update leaves it blank.
+class ConsolePreview final : public TicketPreview {
+public:
+    explicit ConsolePreview(frmCtl* ctl) : m_ctl(ctl) {}
+    void clear() override;
+    void draw(const QString&, const QString&, const QString&, const QString&, qint32, qint16, qint16, int) override {}
+    void repaint() override;
+    int companyIndex() const override { return -1; }
+
+private:
+    frmCtl* m_ctl;
+};
+
 class ZelmoraApp {
 public:
     explicit ZelmoraApp(AppServices services);
@@ -55,7 +69,7 @@ private:
     std::unique_ptr<frmCtl> m_ctl;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<MessageBoxReporter> m_boxes;
-    NoTicketPreview m_preview;
+    std::unique_ptr<ConsolePreview> m_preview;
     std::unique_ptr<RouteControl> m_route;
     bool m_ctlLoaded = false;
 };

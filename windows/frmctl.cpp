@@ -188,7 +188,7 @@ void frmCtl::buildKeypadFrame() {
 
     auto* box = new QFrame(f);
     box->setFrameShape(QFrame::Box);
-    box->setGeometry(QRect(px(225) - 3, px(180) - 2, px(1995) - 2 * px(225) + 6, 26));
+    box->setGeometry(QRect(px(225) - 3, px(180) - 2, px(1995) - 2 * px(225) + 10, 26));
     QPalette bp = box->palette();
     bp.setColor(QPalette::WindowText, QColor(160, 160, 160));
     box->setPalette(bp);
@@ -198,7 +198,7 @@ void frmCtl::buildKeypadFrame() {
     m_routeDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label(f, QStringLiteral("-"), QRect(px(1125), px(180), px(1290) - px(1125), 22), orange, displayFont)
         ->setAlignment(Qt::AlignCenter);
-    m_sectionDisplay = label(f, QString(), QRect(px(1290), px(180), 36, 22), orange, displayFont);
+    m_sectionDisplay = label(f, QString(), QRect(px(1290), px(180), 34, 22), orange, displayFont);
     m_sectionDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const int colX[3] = {330, 810, 1290};
@@ -342,7 +342,7 @@ void frmCtl::buildRightSide() {
     m_previewArea = new QWidget(this);
     m_previewArea->setGeometry(px(5370), 0, px(OuterWide - FrameBorder) - px(5370) - 4, px(ClientH));
     label(m_previewArea, QStringLiteral("整理券プレビュー"), QRect(0, 3, 200, 16), Qt::white, face(kPGothicFace, 9));
-    auto* pic = new QLabel(m_previewArea);
+    auto* pic = m_previewPicture = new QLabel(m_previewArea);
     pic->setObjectName(QStringLiteral("picSeirikenPrev"));
     pic->setGeometry(0, 22, m_previewArea->width(), 120);
     pic->setAutoFillBackground(true);

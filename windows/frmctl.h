@@ -100,6 +100,7 @@ public:
     QFrame* sliderFrame() const { return m_sliderFrame; }
     QCheckBox* lateNightBox() const { return m_lateNight; }
     QPushButton* previewToggle() const { return m_previewToggle; }
+    QLabel* previewPicture() const { return m_previewPicture; }
     std::array<QPushButton*, 3> backlightButtons() const { return m_backlight; }
     std::array<QPushButton*, 4> tapeButtons() const { return m_tape; }
     const std::array<QRegion, 12>& keyShapes() const { return m_keyShapes; }
@@ -152,4 +153,5 @@ private:
     QPushButton* m_version = nullptr;
     QPushButton* m_previewToggle = nullptr;
     QWidget* m_previewArea = nullptr;
+    QLabel* m_previewPicture = nullptr;
 };
