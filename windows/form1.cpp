@@ -44,13 +44,17 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     chimei::installFontSubstitutes();
     setFixedSize(px(9660), px(5265));
 
+    // What the panel's layout keeps for its fare cells; everything else takes the defaults.
+    DegitPropertyStore cellStore;
+    cellStore.write(QStringLiteral("DegitStyle"), 2);
+    cellStore.write(QStringLiteral("Keta"), 4);
+    cellStore.write(QStringLiteral("UserSet"), true);
+
     for (int k = 0; k <= 24; ++k) {
         const int r = (k - 1) / 6, c = (k - 1) % 6;
         auto* cell = new M_DegitEm(this);
         cell->setObjectName(QStringLiteral("Degit%1").arg(k));
-        cell->setDegitStyle(2);
-        cell->setKeta(4);
-        cell->setUserSet(true);
+        cell->ReadProperties(cellStore);
         auto* lbl = new QLabel(this);
         lbl->setObjectName(QStringLiteral("lblSeiriNum%1").arg(k));
         lbl->setAlignment(Qt::AlignCenter);
@@ -75,6 +79,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
 
     m_chimei = new ChimeiCtl_KX(this);
     m_chimei->setObjectName(QStringLiteral("ChimeiCtl"));
+    m_chimei->readProperties({});
     m_chimei->setGeometry(unitRect(2085, 495, 5850, 585));
 
     const int timeX[2] = {5595, 5985};
@@ -82,7 +87,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     for (int i = 0; i < 2; ++i) {
         m_time[i] = new M_DegitEm(this);
         m_time[i]->setObjectName(QStringLiteral("TimeDegit%1").arg(i));
-        m_time[i]->setKeta(static_cast<qint16>(timeKeta[i]));
+        DegitPropertyStore timeStore;
+        timeStore.write(QStringLiteral("Keta"), timeKeta[i]);
+        m_time[i]->ReadProperties(timeStore);
         m_time[i]->setGeometry(unitRect(timeX[i], 30, 345, 330));
         m_time[i]->hide();
     }
