@@ -91,6 +91,7 @@ private Q_SLOTS:
     void quitQuestion();
     void versionText();
     void ctrlDataRoundTrip();
+    void keyboard();
 };
 
 void TestWindows::initTestCase() {
@@ -329,6 +330,33 @@ void TestWindows::ctrlDataRoundTrip() {
     QVERIFY(!c.keypadInFront());
     QCOMPARE(m_app->form1().ChimeiCtl()->Speed(), 300);
     QCOMPARE(c.width(), 594);
+}
+
+void TestWindows::keyboard() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    c.activateWindow();
+    QApplication::setActiveWindow(&c);
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    // Digits go to the keypad; Enter presses its "リセット".
+    QTest::keyClick(&c, Qt::Key_1);
+    QTest::keyClick(&c, Qt::Key_2);
+    QCOMPARE(c.sectionDisplay()->text(), QStringLiteral("12"));
+    QTest::keyClick(&c, Qt::Key_Escape);
+    c.keypadKey(11)->click();
+    QTest::keyClick(&c, Qt::Key_1);
+    c.keypadKey(10)->click();
+    QTest::keyClick(&c, Qt::Key_1);
+    QTest::keyClick(&c, Qt::Key_2);
+    QTest::keyClick(&c, Qt::Key_Return);
+    QCOMPARE(m_app->data().route.KeitouText, QStringLiteral("12"));
+    QCOMPARE(m_app->data().route.DataIndex, qint16(0));
+    QTest::keyClick(&c, Qt::Key_Space);
+    QCOMPARE(m_app->data().route.DataIndex, qint16(1));
+    QTest::keyClick(&c, Qt::Key_Right);
+    QCOMPARE(m_app->data().route.DataIndex, qint16(2));
+    QTest::keyClick(&c, Qt::Key_Left);
+    QCOMPARE(m_app->data().route.DataIndex, qint16(1));
 }
 
 QTEST_MAIN(TestWindows)
