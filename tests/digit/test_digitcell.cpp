@@ -125,6 +125,8 @@ private Q_SLOTS:
     void resetDegit();
     void creation_data();
     void creation();
+    void previewTextStyle_data();
+    void previewTextStyle();
 
     void storeNamesKindsDefaults();
     void readPropertiesTakesDefaults_data();
@@ -420,6 +422,32 @@ void TestDigitCell::creation() {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+}
+
+void TestDigitCell::previewTextStyle_data() {
+    QTest::addColumn<int>("platformId");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("consumer family") << 1 << 4 << 1 << false;
+    QTest::newRow("consumer family, later version") << 1 << 5 << 1 << false;
+    QTest::newRow("NT 4") << 2 << 4 << 1 << false;
+    QTest::newRow("NT 10") << 2 << 10 << 0 << true;
+    QTest::newRow("unknown") << 0 << 0 << 0 << true;
+}
+
+void TestDigitCell::previewTextStyle() {
+    QFETCH(int, platformId);
+    QFETCH(int, major);
+    QFETCH(int, spacing);
+    QFETCH(bool, bold);
+    const M_Degit::TextStyle s = M_Degit::textStyleFor(platformId, major);
+    QCOMPARE(s.spacing, spacing);
+    QCOMPARE(s.bold, bold);
+    // Every operating system this runs on takes the second branch.
+    M_Degit cell;
+    QCOMPARE(cell.textStyle().spacing, 0);
+    QCOMPARE(cell.textStyle().bold, true);
 }
 
 void TestDigitCell::storeNamesKindsDefaults() {
