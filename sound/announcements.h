@@ -1,0 +1,98 @@
+#pragma once
+// The route's announcement file and the announcement table.
+//
+// Announcement file: <folder>\<route>tp.csv, Shift-JIS (CP932) text, lines ended by CR LF
+// (a lone CR or LF ends a line as well). No header line: every line is one announcement.
+// The fields are read as one stream, three per announcement, a line end ending a field as
+// a comma does, so a line with fewer than three fields borrows from the next line:
+//   Text       text; blanks before it skipped; optionally in double quotes (required when it
+//              holds a comma; "" inside quotes is one quote); unquoted it ends at the first
+//              comma or line end, blanks after it are dropped
+//   StepFlag   16-bit signed; 1: this announcement also steps the fare data
+//   SoundFlag  16-bit signed; 1..3: which flag sound precedes the text
+// A numeric field that is empty or not a number reads as 0; a number outside
+// -32768..32767 fails the load. Blank lines at the very end of the file are not
+// announcements.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct Announcement {
+    QString Text;
+    qint16 StepFlag = 0;
+    qint16 SoundFlag = 0;
+
+    bool operator==(const Announcement&) const = default;
+};
+
+// Rows 1..Count of the current route's announcements and the current announcement.
+struct AnnouncementTable {
+    qint32 Count = 0;    // 0 before the first load
+    qint32 Current = 0;  // 0: no announcement given yet
+    std::vector<Announcement> rows;  // rows[i - 1] is row i
+
+    // The row's values; empty / 0 when i lies outside 1..Count.
+    QString Text(qint32 i) const;
+    qint16 StepFlag(qint32 i) const;
+    qint16 SoundFlag(qint32 i) const;
+};
+
+enum class TapeLoadStatus {
+    Loaded,
+    SkippedOnVista,        // GetOsInfo said "Windows Vista": nothing read, nothing changed
+    OpenFailed,            // missing or unreadable: nothing changed
+    Empty,                 // no lines: Count 0, Current as it was
+    NumberOutOfRange,      // a flag outside 16 bits
+    ShortAnnouncement,     // the last announcement lacks fields
+    TooManyAnnouncements,  // more announcements than lines
+};
+
+struct TapeLoadResult {
+    TapeLoadStatus status = TapeLoadStatus::OpenFailed;
+    qint32 row = 0;   // the row that failed (second-pass failures)
+    qint64 line = 0;  // 1-based line of the failing field (second-pass failures)
+
+    bool ok() const { return status == TapeLoadStatus::Loaded; }
+};
+
+// Path text of a route's announcement file: folder (+ "\" unless empty or already there)
+// + the route number without leading zeros + "tp.csv".
+QString announcementFilePath(const QString& folder, const QString& route);
+
+// Reads the file at a path text ("\" or "/" separated) into the table by the two passes.
+// On failure the table keeps what the load had set so far (see TapeLoadStatus).
+TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pathText);
+
+// The control panel's announcement frame (grpM_Tape) with its buttons "送り", "戻し",
+// "■" and "調整".
+class AnnouncementGroup {
+public:
+    virtual ~AnnouncementGroup() = default;
+    virtual void setGroupEnabled(bool enabled) = 0;
+    virtual void setButtonsEnabled(bool enabled) = 0;  // all four buttons
+    virtual void setCaption(const QString& caption) = 0;
+};
+
+// Captions of the announcement frame.
+QString speechAvailableCaption();    // "音合使用可"
+QString speechUnavailableCaption();  // "音合使用不可"
+
+// The announcement subsystem's data: one instance lives for the whole run.
+struct AnnouncementData {
+    AnnouncementTable table;
+    bool SpeechAvailable = false;        // set by TapeInit when the speech engine started
+    AnnouncementGroup* group = nullptr;  // the control panel's frame; null until wired
+    std::function<QString()> osName;     // GetOsInfo unless replaced
+
+    bool onVista() const;
+};
+
+// The program's instance.
+AnnouncementData& announcementData();
+
+// TapeLoad: reads the route's announcement file into the table; with speech available a
+// successful load enables the group and its buttons, a failed one disables the group.
+// Reports nothing.
+TapeLoadResult TapeLoad(AnnouncementData& data, const QString& folder, const QString& route);
+void TapeLoad(const QString& folder, const QString& route);

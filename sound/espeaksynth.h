@@ -1,0 +1,27 @@
+#pragma once
+// The espeak-ng synthesiser with its Japanese voice "ja", producing 16-bit mono PCM.
+// espeak-ng keeps its state in the library, so there is one instance for the whole run,
+// used from one thread.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class EspeakSynth {
+public:
+    // The process's synthesiser; null when espeak-ng or its "ja" voice cannot be loaded.
+    static std::shared_ptr<EspeakSynth> acquire();
+    ~EspeakSynth();
+    EspeakSynth(const EspeakSynth&) = delete;
+    EspeakSynth& operator=(const EspeakSynth&) = delete;
+
+    int sampleRate() const { return m_rate; }
+
+    // Speaks SSML markup (see speechMarkup) at the rate (words a minute, 80..450) and
+    // pitch (0..100) into pcm; false when espeak-ng reports an error.
+    bool synthesize(const QString& markup, int rate, int pitch, std::vector<qint16>& pcm);
+
+private:
+    EspeakSynth() = default;
+    int m_rate = 0;
+};

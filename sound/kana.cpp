@@ -1,0 +1,239 @@
+#include "kana.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <mecab.h>
+#include <utility>
+#include <vector>
+
+#ifndef ZELMORA_MECAB_DICDIR
+#define ZELMORA_MECAB_DICDIR "/var/lib/mecab/dic/ipadic-utf8"
+#endif
+#ifndef ZELMORA_USER_DIC_NAME
+#define ZELMORA_USER_DIC_NAME "zelmora-user.dic"
+#endif
+
+namespace {
+
+const char* const Digits[] = {"ゼロ", "イチ", "ニ", "サン", "ヨン", "ゴ", "ロク", "ナナ", "ハチ", "キュウ"};
+
+// 1..9999 (0 reads as nothing).
+QString readUpTo9999(int n) {
+    QString out;
+    const int th = n / 1000, hu = n / 100 % 10, te = n / 10 % 10, on = n % 10;
+    if (th) {
+        if (th == 1) out += QStringLiteral("セン");
+        else if (th == 3) out += QStringLiteral("サンゼン");
+        else if (th == 8) out += QStringLiteral("ハッセン");
+        else out += QString::fromUtf8(Digits[th]) + QStringLiteral("セン");
+    }
+    if (hu) {
+        if (hu == 1) out += QStringLiteral("ヒャク");
+        else if (hu == 3) out += QStringLiteral("サンビャク");
+        else if (hu == 6) out += QStringLiteral("ロッピャク");
+        else if (hu == 8) out += QStringLiteral("ハッピャク");
+        else out += QString::fromUtf8(Digits[hu]) + QStringLiteral("ヒャク");
+    }
+    if (te)
+        out += (te == 1 ? QString() : QString::fromUtf8(Digits[te])) + QStringLiteral("ジュウ");
+    if (on)
+        out += QString::fromUtf8(Digits[on]);
+    return out;
+}
+
+bool isAsciiDigits(QStringView s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+bool isSymbolsOnly(const QString& s) {
+    for (QChar c : s)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+bool isLatinWordChar(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// Symbols the synthesiser would otherwise read out by name become a short pause; the
+// sentence marks stay; brackets and the like are dropped.
+QString symbolReading(const QString& surface) {
+    static const QString kept = QStringLiteral("、。,.!?");
+    static const QString pauses = QStringLiteral("~・/:;-=|―‐…");
+    QString out;
+    for (QChar c : surface) {
+        if (kept.contains(c))
+            out += c;
+        else if (pauses.contains(c))
+            out += QStringLiteral("、");
+    }
+    return out;
+}
+
+QString xmlEscaped(QStringView s) {
+    QString out;
+    for (QChar c : s) {
+        if (c == QLatin1Char('&')) out += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<')) out += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>')) out += QStringLiteral("&gt;");
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<KanaReader> KanaReader::open(const QString& dictionaryDir, const QString& userDictionary) {
+    if (!QFileInfo(dictionaryDir + QStringLiteral("/sys.dic")).isFile())
+        return nullptr;
+    const QByteArray dir = QFile::encodeName(dictionaryDir);
+    const QByteArray user = QFile::encodeName(userDictionary);
+    const auto make = [&](bool withUser) -> mecab_t* {
+        std::vector<const char*> args = {"mecab", "-d", dir.constData()};
+        if (withUser) {
+            args.push_back("-u");
+            args.push_back(user.constData());
+        }
+        return mecab_new(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+    };
+    bool withUser = !userDictionary.isEmpty() && QFileInfo(userDictionary).isFile();
+    mecab_t* tagger = withUser ? make(true) : nullptr;
+    if (!tagger) {
+        withUser = false;  // a broken user dictionary must not cost the whole reader
+        tagger = make(false);
+    }
+    if (!tagger)
+        return nullptr;
+    const mecab_dictionary_info_t* info = mecab_dictionary_info(tagger);
+    const QByteArray charset = info && info->charset ? QByteArray(info->charset).toLower().replace('-', "") : "";
+    if (charset != "utf8") {
+        mecab_destroy(tagger);
+        return nullptr;
+    }
+    return std::unique_ptr<KanaReader>(new KanaReader(tagger, withUser));
+}
+
+KanaReader::~KanaReader() { mecab_destroy(m_tagger); }
+
+QString KanaReader::read(const QString& text) const {
+    QString normal = text.normalized(QString::NormalizationForm_KC);
+    // Digit-group commas (1,000) belong to the number.
+    static const QRegularExpression groupComma(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
+    normal.remove(groupComma);
+    const QByteArray utf8 = normal.toUtf8();
+    const mecab_node_t* node = mecab_sparse_tonode2(m_tagger, utf8.constData(), static_cast<size_t>(utf8.size()));
+    QString out;
+    for (; node; node = node->next) {
+        if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+            continue;
+        const QString surface = QString::fromUtf8(node->surface, node->length);
+        const QStringList features = QString::fromUtf8(node->feature).split(QLatin1Char(','));
+        QString word;
+        if (isAsciiDigits(surface))
+            word = japaneseNumber(surface);
+        else if (features.value(0) == QStringLiteral("記号") || isSymbolsOnly(surface))
+            word = symbolReading(surface);
+        else if (features.size() > 8 && features.at(8) != QLatin1String("*"))
+            word = features.at(8);
+        else
+            word = surface;
+        if (word.isEmpty())
+            continue;
+        // MeCab drops the blanks between words; Latin words need them back.
+        const bool blankBefore = node->rlength > node->length;
+        if (blankBefore && !out.isEmpty() && (isLatinWordChar(out.back()) || isLatinWordChar(word.front()) ||
+                                               out.back() == QLatin1Char(',') || out.back() == QLatin1Char('.')))
+            out += QLatin1Char(' ');
+        out += word;
+    }
+    return out;
+}
+
+QString japaneseNumber(QStringView digits) {
+    if (!isAsciiDigits(digits))
+        return digits.toString();
+    if ((digits.size() > 1 && digits.front() == QLatin1Char('0')) || digits.size() > 16) {
+        QString out;
+        for (QChar c : digits)
+            out += QString::fromUtf8(Digits[c.unicode() - '0']);
+        return out;
+    }
+    const qulonglong value = digits.toULongLong();
+    if (value == 0)
+        return QString::fromUtf8(Digits[0]);
+    static const char* const Units[] = {"", "マン", "オク", "チョウ"};
+    QString out;
+    for (int unit = 3; unit >= 0; --unit) {
+        qulonglong scale = 1;
+        for (int i = 0; i < unit; ++i)
+            scale *= 10000;
+        const int group = static_cast<int>(value / scale % 10000);
+        if (!group)
+            continue;
+        QString part = readUpTo9999(group);
+        if (unit == 3) {
+            // 一兆 イッチョウ, 八兆 ハッチョウ, 十兆 ジュッチョウ.
+            for (const auto& [plain, joined] : {std::pair{u"イチ", u"イッ"}, std::pair{u"ハチ", u"ハッ"},
+                                                std::pair{u"ジュウ", u"ジュッ"}}) {
+                const QString p = QString::fromUtf16(plain);
+                if (part.endsWith(p)) {
+                    part.chop(p.size());
+                    part += QString::fromUtf16(joined);
+                    break;
+                }
+            }
+        }
+        out += part + QString::fromUtf8(Units[unit]);
+    }
+    return out;
+}
+
+QString speechMarkup(const QString& reading) {
+    static const QString latinExtras = QStringLiteral(" ,.!?'-:;");
+    QString out = QStringLiteral("<speak>");
+    qsizetype i = 0;
+    const qsizetype n = reading.size();
+    while (i < n) {
+        if (!isLatinWordChar(reading.at(i)) || reading.at(i).isDigit()) {
+            // Up to the next Latin letter.
+            qsizetype j = i + 1;
+            while (j < n && !(isLatinWordChar(reading.at(j)) && !reading.at(j).isDigit()))
+                ++j;
+            out += xmlEscaped(QStringView(reading).mid(i, j - i));
+            i = j;
+            continue;
+        }
+        // A run of Latin words with the blanks and marks between and after them.
+        qsizetype j = i;
+        while (j < n && (isLatinWordChar(reading.at(j)) || latinExtras.contains(reading.at(j))))
+            ++j;
+        out += QStringLiteral("<voice name=\"en\">") + xmlEscaped(QStringView(reading).mid(i, j - i)) +
+               QStringLiteral("</voice>");
+        i = j;
+    }
+    out += QStringLiteral("</speak>");
+    return out;
+}
+
+QString defaultDictionaryDir() { return QStringLiteral(ZELMORA_MECAB_DICDIR); }
+
+QString userDictionaryPath() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ZELMORA_USER_DIC_NAME));
+    if (QFileInfo(beside).isFile())
+        return beside;
+#ifdef ZELMORA_USER_DIC_BUILD_PATH
+    if (QFileInfo(QStringLiteral(ZELMORA_USER_DIC_BUILD_PATH)).isFile())
+        return QStringLiteral(ZELMORA_USER_DIC_BUILD_PATH);
+#endif
+    return {};
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Japanese text to its spoken form, for a synthesiser that reads kana but not kanji.
+//
+// The text is NFKC-normalised (full-width digits and letters, half-width katakana), split
+// into words by MeCab with the IPA dictionary (UTF-8) and a small user dictionary of the
+// words announcements need, and each word is replaced by its pronunciation (feature
+// field 8: 次は → ツギワ). Numbers are read out in Japanese; words the dictionary does not
+// know (Latin words) stay as written.
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+struct mecab_t;
+
+class KanaReader {
+public:
+    // The reader on the dictionary folder, with the user dictionary when one is given and
+    // loads; null when the dictionary cannot be loaded or is not UTF-8.
+    static std::unique_ptr<KanaReader> open(const QString& dictionaryDir, const QString& userDictionary);
+    ~KanaReader();
+    KanaReader(const KanaReader&) = delete;
+    KanaReader& operator=(const KanaReader&) = delete;
+
+    QString read(const QString& text) const;
+    bool hasUserDictionary() const { return m_userDictionary; }
+
+private:
+    explicit KanaReader(mecab_t* tagger, bool user) : m_tagger(tagger), m_userDictionary(user) {}
+    mecab_t* m_tagger;
+    bool m_userDictionary;
+};
+
+// ASCII digits read as a Japanese number (230 → ニヒャクサンジュウ); a run with a leading
+// zero or longer than 16 digits is read digit by digit.
+QString japaneseNumber(QStringView digits);
+
+// The synthesiser's SSML for a reading: runs of Latin words go to the English voice,
+// everything else stays with the Japanese one.
+QString speechMarkup(const QString& reading);
+
+// The MeCab dictionary folder the program uses (IPA dictionary in UTF-8).
+QString defaultDictionaryDir();
+
+// The compiled user dictionary: next to the executable, else where the build wrote it;
+// empty when neither exists.
+QString userDictionaryPath();

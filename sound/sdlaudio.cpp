@@ -1,0 +1,229 @@
+#include "sdlaudio.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Per-channel state shared with the mixer's thread. The mixer calls back on its own
+// thread when a sound ends by itself and on the caller's thread on a halt; no lock here
+// is ever held across a Mix_* call.
+struct ChannelState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool playing = false;
+    std::atomic<qint64> frames{0};
+    std::atomic<qint64> firstSoundNs{-1};
+    int bytesPerFrame = 4;
+};
+
+std::array<ChannelState, SdlAudio::MaxChannels> g_channels;
+std::weak_ptr<SdlAudio> g_device;
+
+void SDLCALL channelFinished(int channel) {
+    if (channel < 0 || channel >= SdlAudio::MaxChannels)
+        return;
+    ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    {
+        std::lock_guard lock(s.mutex);
+        s.playing = false;
+    }
+    s.done.notify_all();
+}
+
+// A channel effect that only watches: it counts the frames mixed and notes the moment the
+// first audible sample went to the device.
+void SDLCALL watchEffect(int channel, void* stream, int len, void*) {
+    if (channel < 0 || channel >= SdlAudio::MaxChannels)
+        return;
+    ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    s.frames += len / s.bytesPerFrame;
+    if (s.firstSoundNs.load() < 0) {
+        const auto* p = static_cast<const Sint16*>(stream);
+        for (int i = 0; i < len / 2; ++i) {
+            if (p[i] != 0) {
+                s.firstSoundNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+                break;
+            }
+        }
+    }
+}
+
+bool validChannel(int channel) { return channel >= 0 && channel < SdlAudio::MaxChannels; }
+
+bool openMixer() {
+    // 44.1 kHz stereo, 1024-frame buffers (23 ms): short enough that a cue starts at once.
+    return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<SdlAudio> SdlAudio::acquire() {
+    if (auto device = g_device.lock())
+        return device;
+    std::shared_ptr<SdlAudio> device(new SdlAudio);
+    if (!device->open())
+        return nullptr;
+    g_device = device;
+    return device;
+}
+
+bool SdlAudio::open() {
+    // SDL must leave Ctrl+C and SIGTERM to the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetMainReady();
+    bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openMixer();
+    if (!opened) {
+        // No usable sound device: the dummy driver plays in real time into nothing.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openMixer();
+        if (!opened) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+    }
+    Mix_Init(MIX_INIT_MID);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    m_rate = rate;
+    m_channels = channels;
+    m_s16 = format == AUDIO_S16SYS;
+    Mix_AllocateChannels(MaxChannels);
+    Mix_ReserveChannels(MaxChannels);  // channels are handed out here, never picked by the mixer
+    for (ChannelState& s : g_channels)
+        s.bytesPerFrame = qMax(1, channels * SDL_AUDIO_BITSIZE(format) / 8);
+    Mix_ChannelFinished(channelFinished);
+    return true;
+}
+
+SdlAudio::~SdlAudio() {
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    for (ChannelState& s : g_channels) {
+        {
+            std::lock_guard lock(s.mutex);
+            s.playing = false;
+        }
+        s.done.notify_all();
+    }
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+const char* SdlAudio::driverName() const {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "";
+}
+
+int SdlAudio::allocateChannel() {
+    for (int c = 0; c < MaxChannels; ++c) {
+        if (!m_inUse[c]) {
+            m_inUse[c] = true;
+            Mix_Volume(c, MIX_MAX_VOLUME);
+            return c;
+        }
+    }
+    return -1;
+}
+
+void SdlAudio::releaseChannel(int channel) {
+    if (!validChannel(channel))
+        return;
+    halt(channel);
+    m_inUse[channel] = false;
+}
+
+Mix_Chunk* SdlAudio::decode(const QByteArray& file) {
+    SDL_RWops* rw = SDL_RWFromConstMem(file.constData(), static_cast<int>(file.size()));
+    if (!rw)
+        return nullptr;
+    return Mix_LoadWAV_RW(rw, 1);
+}
+
+void SdlAudio::freeChunk(Mix_Chunk* chunk) {
+    if (chunk)
+        Mix_FreeChunk(chunk);
+}
+
+qint64 SdlAudio::chunkMs(const Mix_Chunk* chunk, int rate, int channels) {
+    if (!chunk || rate <= 0 || channels <= 0)
+        return 0;
+    return static_cast<qint64>(chunk->alen) * 1000 / (static_cast<qint64>(rate) * channels * 2);
+}
+
+bool SdlAudio::play(int channel, Mix_Chunk* chunk) {
+    if (!validChannel(channel) || !chunk)
+        return false;
+    ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    // Halt first: the mixer reports a replaced sound as finished, which must not be
+    // mistaken for the end of the new one.
+    Mix_HaltChannel(channel);
+    Mix_UnregisterAllEffects(channel);
+    s.frames = 0;
+    s.firstSoundNs = -1;
+    Mix_RegisterEffect(channel, watchEffect, nullptr, nullptr);
+    {
+        std::lock_guard lock(s.mutex);
+        s.playing = true;
+    }
+    if (Mix_PlayChannel(channel, chunk, 0) < 0) {
+        {
+            std::lock_guard lock(s.mutex);
+            s.playing = false;
+        }
+        s.done.notify_all();
+        return false;
+    }
+    return true;
+}
+
+void SdlAudio::halt(int channel) {
+    if (validChannel(channel))
+        Mix_HaltChannel(channel);
+}
+
+bool SdlAudio::playing(int channel) const {
+    if (!validChannel(channel))
+        return false;
+    ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    std::lock_guard lock(s.mutex);
+    return s.playing;
+}
+
+bool SdlAudio::waitUntilDone(int channel, int timeoutMs) {
+    if (!validChannel(channel))
+        return true;
+    ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    std::unique_lock lock(s.mutex);
+    return s.done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !s.playing; });
+}
+
+void SdlAudio::setVolume(int channel, int volume) {
+    if (validChannel(channel))
+        Mix_Volume(channel, qBound(0, volume, MIX_MAX_VOLUME));
+}
+
+qint64 SdlAudio::mixedFrames(int channel) const {
+    return validChannel(channel) ? g_channels[static_cast<size_t>(channel)].frames.load() : 0;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SdlAudio::firstSoundAt(int channel) const {
+    if (!validChannel(channel))
+        return std::nullopt;
+    const qint64 ns = g_channels[static_cast<size_t>(channel)].firstSoundNs.load();
+    if (ns < 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}

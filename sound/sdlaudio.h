@@ -1,0 +1,62 @@
+#pragma once
+// The audio output device (SDL2 + SDL2_mixer), shared by the cue sounds and the speech.
+//
+// Each user takes mixer channels of its own; a channel plays one chunk at a time. With no
+// sound device (as on a build server) the device falls back to SDL's "dummy" driver, which
+// consumes audio in real time, so playing and waiting behave exactly as with a card.
+
+#include <QByteArray>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+struct Mix_Chunk;
+
+class SdlAudio {
+public:
+    // The shared device, opened on first use; null when not even the dummy driver opens.
+    // The device closes when the last holder lets go.
+    static std::shared_ptr<SdlAudio> acquire();
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    int rate() const { return m_rate; }
+    int channels() const { return m_channels; }  // interleaved channels of the device
+    bool sampleFormatS16() const { return m_s16; }
+    const char* driverName() const;
+
+    // A mixer channel for the caller alone; -1 when all are taken.
+    int allocateChannel();
+    void releaseChannel(int channel);
+
+    // Decodes a wave or MIDI file image into a chunk in the device's format; null when it
+    // cannot be decoded. Free it with freeChunk after halting its channel.
+    Mix_Chunk* decode(const QByteArray& file);
+    static void freeChunk(Mix_Chunk* chunk);
+    static qint64 chunkMs(const Mix_Chunk* chunk, int rate, int channels);
+
+    // Starts the chunk on the channel from its beginning, replacing what played there.
+    bool play(int channel, Mix_Chunk* chunk);
+    void halt(int channel);
+    bool playing(int channel) const;
+    // Blocks until the channel's sound has ended; false when timeoutMs passed first.
+    bool waitUntilDone(int channel, int timeoutMs);
+    void setVolume(int channel, int volume);  // 0..128
+
+    // Progress of the channel's current sound as the mixer consumed it: frames mixed since
+    // it started, and when the first non-silent sample was mixed.
+    qint64 mixedFrames(int channel) const;
+    std::optional<std::chrono::steady_clock::time_point> firstSoundAt(int channel) const;
+
+    static constexpr int MaxChannels = 16;
+
+private:
+    SdlAudio() = default;
+    bool open();
+
+    int m_rate = 0;
+    int m_channels = 0;
+    bool m_s16 = false;
+    bool m_inUse[MaxChannels] = {};
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The media service on SDL2_mixer: each alias is a device with a mixer channel of its own.
+// Wave files play as they are; MIDI files are rendered into a sound through FluidSynth
+// (SDL2_mixer's MIDI decoder with the system's General MIDI soundfont) and cut where the
+// music ends, so that the synthesiser's release tail does not hold up a synchronous cue.
+
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "sndapi.h"
+
+class SdlAudio;
+struct Mix_Chunk;
+
+class SdlMediaService : public MediaService {
+public:
+    SdlMediaService() = default;
+    ~SdlMediaService() override;
+
+    void close(const QString& alias) override;
+    void open(const QString& file, DeviceType type, const QString& alias) override;
+    void play(const QString& alias, bool wait) override;
+    void stop(const QString& alias) override;
+    void sleep(int ms) override;
+
+    // State of a device, as the output really plays it.
+    bool isOpen(const QString& alias) const;
+    bool isPlaying(const QString& alias) const;
+    qint64 lengthMs(const QString& alias) const;  // of the open sound
+    qint64 playedMs(const QString& alias) const;  // mixed since the last play started
+
+private:
+    struct Device {
+        int channel = -1;
+        Mix_Chunk* chunk = nullptr;
+    };
+    const Device* find(const QString& alias) const;
+
+    std::shared_ptr<SdlAudio> m_audio;  // taken at the first open, kept until destruction
+    std::map<QString, Device> m_devices;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// The text-to-speech engine of the announcements.
+//
+// SpeechEngine is what the announcement controls use: speak returns at once while the
+// speech plays, stop cuts it, status tells whether the last speak failed. The program's
+// engine is JapaneseSpeech: MeCab turns the text into kana (kana.h), espeak-ng speaks it
+// (espeaksynth.h) and the sound plays on a mixer channel of its own (sdlaudio.h).
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class KanaReader;
+class EspeakSynth;
+class SdlAudio;
+struct Mix_Chunk;
+
+// Voice settings of the "音声の調節" dialog; they persist in a small text file.
+struct VoiceSettings {
+    static constexpr int MinRate = 80, MaxRate = 400, DefaultRate = 175;  // words a minute
+    static constexpr int MinPitch = 0, MaxPitch = 100, DefaultPitch = 50;
+    static constexpr int MinVolume = 0, MaxVolume = 100, DefaultVolume = 100;  // percent
+
+    int rate = DefaultRate;
+    int pitch = DefaultPitch;
+    int volume = DefaultVolume;
+
+    VoiceSettings bounded() const;
+    bool operator==(const VoiceSettings&) const = default;
+};
+
+// Voice settings file: UTF-8 lines "rate=175", "pitch=50", "volume=100". Missing or
+// unreadable values read as their defaults; out-of-range values are brought into range.
+VoiceSettings readVoiceSettings(const QString& path);
+// Writes through a temporary file, so a failed write leaves the old file whole.
+bool writeVoiceSettings(const QString& path, const VoiceSettings& settings);
+// The program's file: next to the executable, its base name + ".voice".
+QString voiceSettingsPath();
+
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine() = default;
+    // Starts speaking the text and returns while the speech goes on.
+    virtual void speak(const QString& text) = 0;
+    // Ends any speech in progress; harmless when silent.
+    virtual void stop() = 0;
+    // -1 when the last speak could not be spoken, else 0.
+    virtual qint32 status() = 0;
+    // The engine's voice settings dialog, modal, owned by the owner window.
+    virtual void showSettingsDialog(QWidget* owner, const QString& title) = 0;
+};
+
+struct SpeechConfig {
+    QString dictionaryDir;   // MeCab IPA dictionary (UTF-8)
+    QString userDictionary;  // compiled user dictionary; may be empty
+    QString settingsPath;    // voice settings file
+};
+SpeechConfig programSpeechConfig();
+
+class JapaneseSpeech : public SpeechEngine {
+public:
+    // The engine, or null when a part cannot start (no dictionary, no voice, no audio).
+    static std::unique_ptr<JapaneseSpeech> create(const SpeechConfig& config);
+    ~JapaneseSpeech() override;
+
+    void speak(const QString& text) override;
+    void stop() override;
+    qint32 status() override { return m_status; }
+    void showSettingsDialog(QWidget* owner, const QString& title) override;
+
+    bool isSpeaking() const;
+    // Applies settings at once: the volume to the speech in progress, rate and pitch
+    // from the next speech on.
+    void setVoice(const VoiceSettings& settings);
+    VoiceSettings voice() const { return m_voice; }
+    QString lastReading() const { return m_lastReading; }
+
+    // When speak was last called and when its first audible sample reached the device.
+    std::chrono::steady_clock::time_point speakCalledAt() const { return m_speakCalledAt; }
+    std::optional<std::chrono::steady_clock::time_point> firstSoundAt() const;
+
+    static QString previewText();  // spoken by the dialog's "試聴"
+
+private:
+    JapaneseSpeech() = default;
+    void freeChunk();
+
+    std::unique_ptr<KanaReader> m_reader;
+    std::shared_ptr<EspeakSynth> m_synth;
+    std::shared_ptr<SdlAudio> m_audio;
+    int m_channel = -1;
+    Mix_Chunk* m_chunk = nullptr;
+    VoiceSettings m_voice;
+    QString m_settingsPath;
+    qint32 m_status = 0;
+    QString m_lastReading;
+    std::chrono::steady_clock::time_point m_speakCalledAt;
+};
+
+// The program's engine factory: JapaneseSpeech on the program's configuration.
+std::unique_ptr<SpeechEngine> createSpeechEngine();

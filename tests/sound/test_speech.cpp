@@ -1,0 +1,310 @@
+// Speech: the kana reading (MeCab), the markup, the real synthesiser (espeak-ng), the real
+// engine on the audio output, the voice settings file and the "音声の調節" dialog.
+#include <QApplication>
+#include <QSlider>
+#include <QtTest>
+#include <cmath>
+
+#include "sound/espeaksynth.h"
+#include "sound/kana.h"
+#include "sound/speech.h"
+#include "sound/voicedialog.h"
+
+namespace {
+
+double rms(const std::vector<qint16>& pcm) {
+    double sum = 0;
+    for (qint16 s : pcm)
+        sum += double(s) * s;
+    return pcm.empty() ? 0 : std::sqrt(sum / double(pcm.size()));
+}
+
+}  // namespace
+
+class TestSpeech : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<KanaReader> m_reader;
+
+    SpeechConfig config(const QString& settingsName = QStringLiteral("voice.txt")) const {
+        return SpeechConfig{defaultDictionaryDir(), userDictionaryPath(), m_dir.filePath(settingsName)};
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void japaneseNumbers_data();
+    void japaneseNumbers();
+    void readings_data();
+    void readings();
+    void userDictionaryIsUsed();
+    void missingDictionary();
+    void markup_data();
+    void markup();
+    void synthesisIsSpeech();
+    void rateChangesLength();
+    void engineSpeaksAndStops();
+    void newSpeechCutsOld();
+    void speechEndsByItself();
+    void nothingToSay_data();
+    void nothingToSay();
+    void settingsFile_data();
+    void settingsFile();
+    void settingsWriteFailsSafely();
+    void dialogAppliesAtOnceAndPersists();
+};
+
+void TestSpeech::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_reader = KanaReader::open(defaultDictionaryDir(), userDictionaryPath());
+    QVERIFY2(m_reader, "MeCab with the UTF-8 IPA dictionary (mecab-ipadic-utf8) must load");
+}
+
+void TestSpeech::japaneseNumbers_data() {
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("0") << "0" << "ゼロ";
+    QTest::newRow("10") << "10" << "ジュウ";
+    QTest::newRow("17") << "17" << "ジュウナナ";
+    QTest::newRow("100") << "100" << "ヒャク";
+    QTest::newRow("300 voiced") << "300" << "サンビャク";
+    QTest::newRow("600 doubled") << "600" << "ロッピャク";
+    QTest::newRow("800 doubled") << "800" << "ハッピャク";
+    QTest::newRow("230 fare") << "230" << "ニヒャクサンジュウ";
+    QTest::newRow("1000") << "1000" << "セン";
+    QTest::newRow("3000 voiced") << "3000" << "サンゼン";
+    QTest::newRow("8000 doubled") << "8000" << "ハッセン";
+    QTest::newRow("1234") << "1234" << "センニヒャクサンジュウヨン";
+    QTest::newRow("10000") << "10000" << "イチマン";
+    QTest::newRow("20500") << "20500" << "ニマンゴヒャク";
+    QTest::newRow("100000000") << "100000000" << "イチオク";
+    QTest::newRow("1 trillion") << "1000000000000" << "イッチョウ";
+    QTest::newRow("leading zero digit by digit") << "007" << "ゼロゼロナナ";
+}
+
+void TestSpeech::japaneseNumbers() {
+    QFETCH(QString, digits);
+    QFETCH(QString, reading);
+    QCOMPARE(japaneseNumber(digits), reading);
+}
+
+void TestSpeech::readings_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reading");
+    // Kanji must become Japanese words: espeak-ng alone says "Chinese letter" for each.
+    QTest::newRow("next stop") << "次は、市役所前です。" << "ツギワ、シヤクショマエデス。";
+    QTest::newRow("alighting (user dictionary)") << "次は、市役所前です。お降りの方は、お知らせください。"
+                                                 << "ツギワ、シヤクショマエデス。オオリノカタワ、オシラセクダサイ。";
+    QTest::newRow("hospital stop") << "次は、県立総合医療センター入口です。病院へお越しの方は、こちらでお降りください。"
+                                   << "ツギワ、ケンリツソーゴーイリョーセンターイリグチデス。"
+                                      "ビョーインエオコシノカタワ、コチラデオオリクダサイ。";
+    QTest::newRow("terminus") << "次は、終点、山辺車庫です。お忘れ物のないよう、ご注意ください。"
+                              << "ツギワ、シューテン、ヤマベシャコデス。オワスレモノノナイヨー、ゴチューイクダサイ。";
+    QTest::newRow("bridge as suffix") << "次は、桜川橋です。" << "ツギワ、サクラガワバシデス。";
+    QTest::newRow("bridge alone") << "橋を渡ります。" << "ハシヲワタリマス。";
+    QTest::newRow("stop request") << "次、停まります。" << "ツギ、トマリマス。";
+    QTest::newRow("front door") << "前扉からお降りください。" << "マエトビラカラオオリクダサイ。";
+    QTest::newRow("full-width digits") << "運賃は２３０円です。" << "ウンチンワニヒャクサンジュウエンデス。";
+    QTest::newRow("digit group comma") << "1,000円" << "センエン";
+    QTest::newRow("half-width katakana") << "ｺﾐｭﾆﾃｨｾﾝﾀｰ前" << "コミュニティセンターマエ";
+    QTest::newRow("wave dash is a pause") << "大沢温泉郷～湯元" << "オーサワオンセンキョー、ユモト";
+    QTest::newRow("English kept with its blanks") << "Next, please press the button."
+                                                  << "Next, please press the button.";
+    QTest::newRow("brackets dropped") << "「北浜」" << "キタハマ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSpeech::readings() {
+    QFETCH(QString, text);
+    QFETCH(QString, reading);
+    QCOMPARE(m_reader->read(text), reading);
+}
+
+void TestSpeech::userDictionaryIsUsed() {
+    QVERIFY2(!userDictionaryPath().isEmpty(), "the build compiles zelmora-user.dic");
+    QVERIFY(m_reader->hasUserDictionary());
+    // Without it the IPA dictionary reads お降り as オフリ (rain falling).
+    const auto plain = KanaReader::open(defaultDictionaryDir(), QString());
+    QVERIFY(plain);
+    QVERIFY(!plain->hasUserDictionary());
+    QVERIFY(plain->read(QStringLiteral("お降りの方")) != m_reader->read(QStringLiteral("お降りの方")));
+    // A damaged user dictionary costs only the corrections, not the reader.
+    const QString broken = m_dir.filePath(QStringLiteral("broken.dic"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a dictionary");
+    f.close();
+    const auto fallback = KanaReader::open(defaultDictionaryDir(), broken);
+    QVERIFY(fallback);
+    QVERIFY(!fallback->hasUserDictionary());
+}
+
+void TestSpeech::missingDictionary() {
+    QVERIFY(!KanaReader::open(m_dir.filePath(QStringLiteral("no-such-dic")), QString()));
+    SpeechConfig c = config();
+    c.dictionaryDir = m_dir.filePath(QStringLiteral("no-such-dic"));
+    QVERIFY(!JapaneseSpeech::create(c));
+}
+
+void TestSpeech::markup_data() {
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("kana only") << "ツギワ、キタハマデス。" << "<speak>ツギワ、キタハマデス。</speak>";
+    QTest::newRow("English run to its voice")
+        << "ツギワ、Next, please.デス" << "<speak>ツギワ、<voice name=\"en\">Next, please.</voice>デス</speak>";
+    QTest::newRow("markup characters escaped") << "A&B<C>" << "<speak><voice name=\"en\">A</voice>&amp;"
+                                                             "<voice name=\"en\">B</voice>&lt;"
+                                                             "<voice name=\"en\">C</voice>&gt;</speak>";
+    QTest::newRow("empty") << "" << "<speak></speak>";
+}
+
+void TestSpeech::markup() {
+    QFETCH(QString, reading);
+    QFETCH(QString, markup);
+    QCOMPARE(speechMarkup(reading), markup);
+}
+
+void TestSpeech::synthesisIsSpeech() {
+    const auto synth = EspeakSynth::acquire();
+    QVERIFY2(synth, "espeak-ng with its ja voice must load");
+    std::vector<qint16> pcm;
+    QVERIFY(synth->synthesize(speechMarkup(m_reader->read(QStringLiteral("次は、市役所前です。"))), 175, 50, pcm));
+    const double seconds = double(pcm.size()) / synth->sampleRate();
+    QVERIFY2(seconds > 1.0 && seconds < 5.0, qPrintable(QString::number(seconds)));
+    QVERIFY2(rms(pcm) > 500, qPrintable(QString::number(rms(pcm))));
+}
+
+void TestSpeech::rateChangesLength() {
+    const auto synth = EspeakSynth::acquire();
+    QVERIFY(synth);
+    const QString markup = speechMarkup(m_reader->read(QStringLiteral("次は、中央郵便局前です。")));
+    std::vector<qint16> slow, fast;
+    QVERIFY(synth->synthesize(markup, 100, 50, slow));
+    QVERIFY(synth->synthesize(markup, 300, 50, fast));
+    QVERIFY2(double(slow.size()) > 1.5 * double(fast.size()),
+             qPrintable(QStringLiteral("%1 vs %2").arg(slow.size()).arg(fast.size())));
+}
+
+void TestSpeech::engineSpeaksAndStops() {
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    engine->speak(QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。"));
+    QCOMPARE(engine->status(), 0);
+    QCOMPARE(engine->lastReading(), QStringLiteral("ツギワ、シヤクショマエデス。オオリノカタワ、オシラセクダサイ。"));
+    QVERIFY(engine->isSpeaking());
+    QTRY_VERIFY(engine->firstSoundAt().has_value());  // audible samples reach the output
+    engine->stop();
+    QVERIFY(!engine->isSpeaking());
+    engine->stop();  // harmless when silent
+}
+
+void TestSpeech::newSpeechCutsOld() {
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    engine->speak(QStringLiteral("次は、県立総合医療センター入口です。病院へお越しの方は、こちらでお降りください。"));
+    QVERIFY(engine->isSpeaking());
+    engine->speak(QStringLiteral("ハイ"));
+    // The short word ends long before the long sentence (over five seconds) would.
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 2500);
+}
+
+void TestSpeech::speechEndsByItself() {
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    engine->speak(QStringLiteral("次は、北浜です。"));
+    QVERIFY(engine->isSpeaking());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 6000);
+    QCOMPARE(engine->status(), 0);
+}
+
+void TestSpeech::nothingToSay_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("punctuation only") << "、。";
+    QTest::newRow("blanks") << "   ";
+}
+
+void TestSpeech::nothingToSay() {
+    QFETCH(QString, text);
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    engine->speak(text);
+    QCOMPARE(engine->status(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 1000);
+}
+
+void TestSpeech::settingsFile_data() {
+    QTest::addColumn<QByteArray>("content");  // "<none>": no file
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("pitch");
+    QTest::addColumn<int>("volume");
+    QTest::newRow("no file: defaults") << QByteArray("<none>") << 175 << 50 << 100;
+    QTest::newRow("values") << QByteArray("rate=220\npitch=30\nvolume=60\n") << 220 << 30 << 60;
+    QTest::newRow("CR LF and blanks") << QByteArray("rate = 120\r\n volume=5\r\n") << 120 << 50 << 5;
+    QTest::newRow("out of range brought in") << QByteArray("rate=9999\npitch=-4\nvolume=101\n") << 400 << 0 << 100;
+    QTest::newRow("garbage ignored") << QByteArray("rate=fast\n\x01\x02\npitch\n=7\n") << 175 << 50 << 100;
+}
+
+void TestSpeech::settingsFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, rate);
+    QFETCH(int, pitch);
+    QFETCH(int, volume);
+    const QString file = m_dir.filePath(QStringLiteral("settings-%1.voice").arg(QTest::currentDataTag()));
+    if (content != "<none>") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const VoiceSettings v = readVoiceSettings(file);
+    QCOMPARE(v.rate, rate);
+    QCOMPARE(v.pitch, pitch);
+    QCOMPARE(v.volume, volume);
+    // What is written reads back the same.
+    QVERIFY(writeVoiceSettings(file, v));
+    QCOMPARE(readVoiceSettings(file), v);
+}
+
+void TestSpeech::settingsWriteFailsSafely() {
+    const QString file = m_dir.filePath(QStringLiteral("keep.voice"));
+    QVERIFY(writeVoiceSettings(file, VoiceSettings{200, 40, 70}));
+    // A folder that does not exist: the write fails and reports it, nothing else happens.
+    QVERIFY(!writeVoiceSettings(m_dir.filePath(QStringLiteral("no/such/folder/x.voice")), VoiceSettings{}));
+    QCOMPARE(readVoiceSettings(file), (VoiceSettings{200, 40, 70}));
+}
+
+void TestSpeech::dialogAppliesAtOnceAndPersists() {
+    const SpeechConfig c = config(QStringLiteral("dialog.voice"));
+    auto engine = JapaneseSpeech::create(c);
+    QVERIFY(engine);
+    QWidget owner;
+    QString title;
+    QWidget* parent = nullptr;
+    int volumeWhileOpen = -1, rateWhileOpen = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<VoiceSettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        parent = dialog->parentWidget();
+        dialog->volumeSlider()->setValue(40);
+        dialog->rateSlider()->setValue(250);
+        volumeWhileOpen = engine->voice().volume;
+        rateWhileOpen = engine->voice().rate;
+        dialog->accept();
+    });
+    engine->showSettingsDialog(&owner, QStringLiteral("音声の調節"));
+    QCOMPARE(title, QStringLiteral("音声の調節"));
+    QCOMPARE(parent, &owner);
+    QCOMPARE(volumeWhileOpen, 40);  // applied the moment the slider moved
+    QCOMPARE(rateWhileOpen, 250);
+    engine.reset();
+    // A restart finds the values again.
+    auto again = JapaneseSpeech::create(c);
+    QVERIFY(again);
+    QCOMPARE(again->voice().volume, 40);
+    QCOMPARE(again->voice().rate, 250);
+}
+
+QTEST_MAIN(TestSpeech)
+#include "test_speech.moc"
