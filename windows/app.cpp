@@ -74,6 +74,13 @@ frmOption& ZelmoraApp::optionDialog() {
     return *m_options;
 }
 
+void ZelmoraApp::setTapeAdjust(std::function<void()> fn) {
+    m_s.tapeAdjust = fn;
+    frmCtl::Hooks hooks = m_ctl->hooks();
+    hooks.tapeAdjust = std::move(fn);
+    m_ctl->setHooks(std::move(hooks));
+}
+
 void ZelmoraApp::ensureCtlLoaded() {
     if (m_ctlLoaded)
         return;

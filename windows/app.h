@@ -50,6 +50,8 @@ public:
     void start();
     // Applies the look options to the fare panel.
     void SetProp();
+    // "調整", which needs the console as the dialog's owner.
+    void setTapeAdjust(std::function<void()> fn);
 
     Form1& form1() { return *m_form1; }
     frmCtl& ctl() { return *m_ctl; }

@@ -386,17 +386,14 @@ void frmCtl::setInputFramesEnabled(bool on) {
 
 void frmCtl::setSliderFrameEnabled(bool on) { m_sliderFrame->setEnabled(on); }
 
-void frmCtl::setAnnouncementGroupEnabled(bool on) {
-    m_grpM_Tape->setEnabled(on);
-    if (on)
-        for (QPushButton* b : m_tape)
-            b->setEnabled(true);
+void frmCtl::setAnnouncementGroupEnabled(bool on) { m_grpM_Tape->setEnabled(on); }
+
+void frmCtl::setTapeButtonsEnabled(bool on) {
+    for (QPushButton* b : m_tape)
+        b->setEnabled(on);
 }
 
-void frmCtl::setAnnouncementGroup(bool available) {
-    m_grpM_Tape->setTitle(available ? QStringLiteral("音合使用可") : QStringLiteral("音合使用不可"));
-    setAnnouncementGroupEnabled(available);
-}
+void frmCtl::setAnnouncementCaption(const QString& caption) { m_grpM_Tape->setTitle(caption); }
 
 bool frmCtl::lateNight() const { return m_lateNight->isChecked(); }
 

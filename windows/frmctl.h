@@ -50,6 +50,7 @@ public:
 
     void setRouteControl(RouteControl* control) { m_route = control; }
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    const Hooks& hooks() const { return m_hooks; }
 
     // Load: the fare panel's title, the keypad shapes, then speech (tapeInit).
     void Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit);
@@ -62,8 +63,9 @@ public:
     void setAnnouncementGroupEnabled(bool on) override;
     bool lateNight() const override;
 
-    // The announcement group's caption and enabled state, as speech preparation leaves it.
-    void setAnnouncementGroup(bool available);
+    // The announcement group: its frame, its four buttons and its caption.
+    void setTapeButtonsEnabled(bool on);
+    void setAnnouncementCaption(const QString& caption);
     QGroupBox* announcementGroup() const { return m_grpM_Tape; }
 
     int InputMode() const { return m_inputMode; }
