@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <vector>
 
 #include "sound/pcm.h"
@@ -19,7 +20,7 @@ namespace fixtures {
 inline QByteArray toneWav(int ms, int rate = 22050, double hz = 440.0) {
     std::vector<qint16> s(static_cast<size_t>(qint64(rate) * ms / 1000));
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<qint16>(12000 * std::sin(2 * M_PI * hz * double(i) / rate));
+        s[i] = static_cast<qint16>(12000 * std::sin(2 * std::numbers::pi * hz * double(i) / rate));
     return makeWav(s.data(), static_cast<qsizetype>(s.size()), rate, 1);
 }
 
