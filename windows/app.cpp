@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 #include "assets/assets.h"
 #include "controls/digit/digitcell.h"
@@ -134,7 +135,12 @@ void ZelmoraApp::start() {
     f.imgRes(1) = f.imgRes(0);
     f.imgRes(2) = f.imgRes(0);
     SetProp();
-    // 3-4. The console is shown and raised.
+    // 3-4. The console is shown and raised. It belongs to the panel's window, so it gets
+    // no task bar entry of its own.
+    f.winId();
+    m_ctl->winId();
+    if (m_ctl->windowHandle() && f.windowHandle())
+        m_ctl->windowHandle()->setTransientParent(f.windowHandle());
     m_ctl->show();
     m_ctl->raise();
     // 5-6. The panel at the screen's top left, the console at its bottom right.
