@@ -156,5 +156,7 @@ void ZelmoraApp::start() {
     // 9. The settings file, last.
     if (m_s.iniLoad)
         m_s.iniLoad();
-    f.show();
+    // A window manager may place a new window where it likes; the panel goes back to the
+    // place set above (or restored from the settings) once it is shown.
+    f.showAt(f.pos());
 }

@@ -157,7 +157,25 @@ void Form1::paintEvent(QPaintEvent*) {
         p.drawImage(0, 0, m_picture);
 }
 
+void Form1::showAt(const QPoint& where) {
+    m_wanted = where;
+    m_placing = true;
+    move(where);
+    show();
+    // Only the window manager's first placement is corrected.
+    QTimer::singleShot(1000, this, [this] { m_placing = false; });
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (m_placing && pos() != m_wanted) {
+        m_placing = false;
+        move(m_wanted);
+    }
+}
+
 void Form1::mousePressEvent(QMouseEvent* event) {
+    m_placing = false;
     // Only a left press on the background itself moves the window, as a title bar would.
     if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
         return;

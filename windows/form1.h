@@ -70,6 +70,10 @@ public:
     void stopClock() override;
     void restartClockIfVisible() override;
 
+    // Shows the window at a place, putting it back there if the window manager places it
+    // elsewhere when it first maps it.
+    void showAt(const QPoint& where);
+
     // Whether the last left-button press moved the window by itself (no window manager).
     bool movingByHand() const { return m_dragging; }
 
@@ -79,6 +83,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void clockTick();
@@ -91,5 +96,7 @@ private:
     std::array<QImage, 3> m_imgRes;
     QImage m_picture;
     bool m_dragging = false;
+    bool m_placing = false;
+    QPoint m_wanted;
     QPoint m_dragOffset;
 };
