@@ -56,8 +56,8 @@ ZelmoraApp::ZelmoraApp(AppServices services)
     hooks.tapeBack = m_s.tapeBack;
     hooks.tapeStop = m_s.tapeStop;
     hooks.tapeAdjust = m_s.tapeAdjust;
+    hooks.blankStopName = [this] { m_form1->setChimei(QString()); };
     hooks.quit = [this] {
-        m_form1->setChimei(QString());
         if (m_s.quitServices) m_s.quitServices();
         if (m_s.iniSave) m_s.iniSave();
     };

@@ -516,7 +516,10 @@ void frmCtl::closeEvent(QCloseEvent* event) {
         return;
     }
     m_quitting = true;
-    // Release the keypad shapes, then the rest of the quit steps.
+    // Quit, in order: blank the stop name, release the keypad shapes, then the sound
+    // slots, the speech engine and the settings file (the quit hook).
+    if (m_hooks.blankStopName)
+        m_hooks.blankStopName();
     for (int i = 0; i < 12; ++i) {
         m_keys[i]->clearMask();
         m_keyShapes[i] = QRegion();

@@ -41,7 +41,8 @@ public:
         std::function<void(bool)> setFarePanelEnabled;
         std::function<void(int mode)> backlight;                 // Option4_Click
         std::function<void()> tapeNext, tapeBack, tapeStop, tapeAdjust;
-        std::function<void()> quit;                              // the quit steps after "Yes"
+        std::function<void()> blankStopName;                     // first quit step
+        std::function<void()> quit;                              // the quit steps after the keypad shapes
         std::function<void(bool)> previewToggled;
     };
 

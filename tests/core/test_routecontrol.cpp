@@ -112,6 +112,7 @@ private Q_SLOTS:
     void columnDrivenStepSound_data();
     void columnDrivenStepSound();
     void displayClear();
+    void prefixFollowsTheRow();
 };
 
 void TestRouteControl::entryTexts_data() {
@@ -297,6 +298,35 @@ void TestRouteControl::displayClear() {
     fx.control.DisplayClear(false);
     QCOMPARE(fx.rec.log.mid(0, 5), (QStringList{"input 1", "step 1", "slider 1", "clock restart", "tape group 0"}));
     QCOMPARE(fx.rec.log.last(), QStringLiteral("chimei 停2"));
+}
+
+void TestRouteControl::prefixFollowsTheRow() {
+    Fixture fx;
+    fx.options.tsugiwaMode.index = 2;
+    const auto lastName = [&] {
+        // The prefix mode in force when the stop name was last set.
+        qint16 mode = -9;
+        QString name;
+        for (const QString& l : fx.rec.log) {
+            if (l.startsWith(QLatin1String("tsugiwa ")))
+                mode = static_cast<qint16>(l.mid(8).toInt());
+            if (l.startsWith(QLatin1String("chimei ")))
+                name = l.mid(7) + QStringLiteral("@%1").arg(mode);
+        }
+        return name;
+    };
+    fx.setRoute(QStringLiteral("12"), QStringLiteral("1"));
+    fx.control.RouteReset(1);
+    QCOMPARE(lastName(), QStringLiteral("停1@0"));  // the first stop never carries 次は
+    QCOMPARE(fx.rec.mode, qint16(2));
+    fx.control.DataStep(1);
+    QCOMPARE(lastName(), QStringLiteral("停2@2"));
+    fx.control.DataStep(0);
+    QCOMPARE(lastName(), QStringLiteral("停1@0"));
+    // A trip that starts at a later section shows its first stop with the prefix.
+    fx.setRoute(QStringLiteral("12"), QStringLiteral("4"));
+    fx.control.RouteReset(1);
+    QCOMPARE(lastName(), QStringLiteral("停4@2"));
 }
 
 QTEST_APPLESS_MAIN(TestRouteControl)
