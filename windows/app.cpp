@@ -145,11 +145,8 @@ void ZelmoraApp::start() {
     m_ctl->raise();
     // 5-6. The panel at the screen's top left, the console at its bottom right.
     f.move(0, 0);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        const QSize outer = m_ctl->frameGeometry().size();
-        m_ctl->move(s.width() - outer.width(), s.height() - outer.height());
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_ctl->placeAtBottomRight(screen->geometry());
     // 7-8. Rounded corners, then a repaint.
     f.applyRoundShape();
     f.repaint();

@@ -163,7 +163,7 @@ void Form1::showAt(const QPoint& where) {
     move(where);
     show();
     // Only the window manager's first placement is corrected.
-    QTimer::singleShot(1000, this, [this] { m_placing = false; });
+    QTimer::singleShot(4000, this, [this] { m_placing = false; });
 }
 
 void Form1::moveEvent(QMoveEvent* event) {

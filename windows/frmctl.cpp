@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
+#include <QWindow>
 
 #include "hostlib/dlg110.h"
 #include "units.h"
@@ -475,6 +478,43 @@ void frmCtl::onVersion() {
     if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
 }
 
+void frmCtl::placeAtBottomRight(const QRect& area) {
+    m_anchorArea = area;
+    keepAnchor();
+    // The window manager frames the window a little later, and may tell its frame's size
+    // in steps; the corner is kept for the first seconds, checked on every move and resize
+    // and a few times a second in between.
+    auto* poll = new QTimer(this);
+    poll->setInterval(200);
+    connect(poll, &QTimer::timeout, this, [this, poll, started = QDateTime::currentMSecsSinceEpoch()] {
+        keepAnchor();
+        if (!m_anchorArea.isValid() || QDateTime::currentMSecsSinceEpoch() - started > 4000) {
+            m_anchorArea = QRect();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
+void frmCtl::keepAnchor() {
+    if (!m_anchorArea.isValid())
+        return;
+    const QSize outer = frameGeometry().size();
+    const QPoint target(m_anchorArea.right() + 1 - outer.width(), m_anchorArea.bottom() + 1 - outer.height());
+    if (frameGeometry().topLeft() != target)
+        move(target);
+}
+
+void frmCtl::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    keepAnchor();
+}
+
+void frmCtl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keepAnchor();
+}
+
 CtrlDataInfo frmCtl::GetCtrlDataInfo() const {
     CtrlDataInfo c;
     c.InputMode = static_cast<qint16>(m_inputMode);
@@ -488,6 +528,7 @@ CtrlDataInfo frmCtl::GetCtrlDataInfo() const {
 }
 
 void frmCtl::SetCtrlDataInfo(const CtrlDataInfo& c) {
+    m_anchorArea = QRect();  // a restored place wins over the start's corner
     move(px(c.left), px(c.top));
     setScrollSpeed(c.scrollSpeed);
     setScrollWait(c.scrollWait);

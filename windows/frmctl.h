@@ -83,6 +83,10 @@ public:
     QString scrollSpeedText() const;
     QString scrollWaitText() const;
 
+    // Puts the window's frame at the bottom right corner of the area, and again once the
+    // window manager has framed it (the frame's size is known only then).
+    void placeAtBottomRight(const QRect& area);
+
     CtrlDataInfo GetCtrlDataInfo() const;
     void SetCtrlDataInfo(const CtrlDataInfo& info);
 
@@ -115,6 +119,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -134,6 +140,8 @@ private:
     QWidget* m_farePanel = nullptr;
     int m_inputMode = 0;
     bool m_quitting = false;
+    QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
+    void keepAnchor();
 
     std::array<QFrame*, 2> m_frames{};
     std::array<QListWidget*, 5> m_routeLists{};
