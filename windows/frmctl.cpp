@@ -360,7 +360,6 @@ void frmCtl::applyPreviewWidth() {
 }
 
 void frmCtl::Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit) {
-    m_farePanel = farePanel;
     if (farePanel)
         farePanel->setWindowTitle(QStringLiteral("Zelmora - 型番:") + modelName());
     // Keypad keys take a rounded shape, (2, 2)–(28, 25) with a 2 × 2 corner, kept until quit.
@@ -569,8 +568,4 @@ void frmCtl::closeEvent(QCloseEvent* event) {
         m_hooks.quit();
     event->accept();
     QCoreApplication::exit(0);
-}
-
-void frmCtl::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
 }

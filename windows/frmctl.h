@@ -121,7 +121,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -137,7 +136,6 @@ private:
 
     RouteControl* m_route = nullptr;
     Hooks m_hooks;
-    QWidget* m_farePanel = nullptr;
     int m_inputMode = 0;
     bool m_quitting = false;
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner

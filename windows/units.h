@@ -1,7 +1,6 @@
 #pragma once
 // Window places and sizes are given in units of 1/1440 inch: 15 units to a pixel at 96 dpi.
 #include <QRect>
-#include <cmath>
 
 // Units to pixels, rounded to the nearest pixel.
 constexpr int px(int units) { return units >= 0 ? (units + 7) / 15 : -((-units + 7) / 15); }
