@@ -39,6 +39,7 @@ ZelmoraApp::ZelmoraApp(AppServices services)
                                                                  *m_s.sleeper, *m_s.clock});
     m_ctl->setRouteControl(m_route.get());
     m_form1->setControlPanelEnabled = [this](bool on) { m_ctl->setEnabled(on); };
+    m_form1->closeRequested = [this] { m_ctl->close(); };
 
     frmCtl::Hooks hooks;
     hooks.scrollChanged = [this](int speed, int wait) {

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -172,6 +173,12 @@ void Form1::moveEvent(QMoveEvent* event) {
         m_placing = false;
         move(m_wanted);
     }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (closeRequested)
+        closeRequested();
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {

@@ -52,6 +52,8 @@ public:
     // Disables and enables the control panel around the settings dialog.
     std::function<void(bool)> setControlPanelEnabled;
     Reporter* reporter = nullptr;
+    // Only the control panel ends the program: closing the panel asks it instead.
+    std::function<void()> closeRequested;
 
     // BacklightPanel
     void setPicture(const QImage& image) override;
@@ -84,6 +86,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void clockTick();

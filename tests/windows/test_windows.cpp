@@ -89,6 +89,7 @@ private Q_SLOTS:
     void inputFramesSwap();
     void quitQuestion_data();
     void quitQuestion();
+    void closingThePanelAsksTheConsole();
     void versionText();
     void ctrlDataRoundTrip();
     void keyboard();
@@ -304,6 +305,19 @@ void TestWindows::quitQuestion() {
     QCOMPARE(c.isVisible(), !yes);
     if (yes)
         QVERIFY(c.keyShapes()[0].isEmpty());
+}
+
+void TestWindows::closingThePanelAsksTheConsole() {
+    makeApp();
+    int asked = 0;
+    m_app->ctl().askQuit = [&asked] {
+        ++asked;
+        return false;
+    };
+    QVERIFY(!m_app->form1().close());
+    QCOMPARE(asked, 1);
+    QVERIFY(m_app->form1().isVisible());
+    QVERIFY(m_app->ctl().isVisible());
 }
 
 void TestWindows::versionText() {
