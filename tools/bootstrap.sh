@@ -15,13 +15,16 @@ qt6-image-formats-plugins
 xvfb xauth xdotool imagemagick openbox sox
 "
 
-missing=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null \
-    | awk '$2 != "ii" { print $1 }')
-# Packages dpkg has never heard of are not printed at all: add those too.
+# One dpkg-query for the whole list: every package that is not fully installed (or that
+# dpkg has never heard of, so it prints nothing for it) is missing.
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null | awk '$2 == "ii" { print $1 }')
+missing=
 for p in $PACKAGES; do
-    dpkg-query -W -f='${Package}\n' "$p" >/dev/null 2>&1 || missing="$missing $p"
+    case " $(echo $installed) " in
+        *" $p "*) ;;
+        *) missing="$missing $p" ;;
+    esac
 done
-missing=$(echo $missing | tr ' ' '\n' | sort -u | tr '\n' ' ')
 
 [ -z "${missing# }" ] && exit 0
 
