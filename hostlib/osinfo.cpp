@@ -1,7 +1,14 @@
 #include "osinfo.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QSysInfo>
 
 QString GetOsInfo() {
     return QSysInfo::prettyProductName();
+}
+
+QString programBaseName() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() ? QStringLiteral("zelmora") : QFileInfo(path).completeBaseName();
 }

@@ -1,6 +1,5 @@
 #include "sndapi.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "core/paths.h"
@@ -36,11 +35,6 @@ void SoundPlayer::SndPlay(const QString& file, const QString& slot, qint16 synch
 void SoundPlayer::SndCloseAll() {
     for (const char* slot : {"S1", "S2", "S3", "S4"})
         m_media.close(alias(QLatin1String(slot)));
-}
-
-QString programBaseName() {
-    const QString path = QCoreApplication::applicationFilePath();
-    return path.isEmpty() ? QStringLiteral("zelmora") : QFileInfo(path).completeBaseName();
 }
 
 SoundPlayer& soundPlayer() {

@@ -5,6 +5,7 @@
 // slot name ("zelmoraS2"). Each slot holds at most one open sound; a new sound on a slot
 // replaces the old one, sounds on different slots overlap.
 
+#include "hostlib/osinfo.h"  // programBaseName
 #include <QString>
 
 // The media service that holds open sound devices under their aliases.
@@ -45,9 +46,6 @@ private:
     MediaService& m_media;
     QString m_programName;
 };
-
-// The executable's base name (file name without folder and extension).
-QString programBaseName();
 
 // The program's player, on the real media service (SDL audio).
 SoundPlayer& soundPlayer();

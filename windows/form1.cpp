@@ -11,6 +11,7 @@
 
 #include "controls/digit/digitcell.h"
 #include "controls/digit/digitfaces.h"
+#include "controls/digit/digitrender.h"
 #include "controls/stopname/chimeictl.h"
 #include "controls/stopname/fontsubst.h"
 #include "core/report.h"
@@ -26,8 +27,6 @@ constexpr int LabelX0 = 1020;
 constexpr int LabelY[4] = {1560, 2445, 3330, 4200};
 // The window's own background, seen where a smaller user picture leaves space.
 const QColor kWindowGrey(192, 192, 192);
-
-QColor bgr(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QFont labelFont(const QString& family, double pt) {
     QFont f(family);
@@ -128,7 +127,7 @@ void Form1::setLabelsVisible(bool on) {
 void Form1::setLabelColor(qint32 color) {
     for (int k = 1; k <= 24; ++k) {
         QPalette p = m_labels[k]->palette();
-        p.setColor(QPalette::WindowText, bgr(color));
+        p.setColor(QPalette::WindowText, colorFromBgr(static_cast<quint32>(color)));
         m_labels[k]->setPalette(p);
     }
 }

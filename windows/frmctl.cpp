@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "controls/digit/digitrender.h"
 #include "hostlib/dlg110.h"
+#include "hostlib/osinfo.h"
 #include "units.h"
 #include "windows/faces.h"
 
@@ -47,8 +49,6 @@ QString buttonStyle(const QColor& face, const QColor& text = Qt::black) {
                           "QPushButton:disabled { color: #808080; }")
         .arg(face.name(), text.name(), face.darker(130).name());
 }
-
-QColor bgr(quint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // A list of the digits "0".."9" that shows one entry at a time; the wheel, the arrow keys
 // or a typed digit choose the entry, and nothing is chosen at start.
@@ -258,7 +258,7 @@ void frmCtl::buildRightSide() {
     m_grpM_Tape->setGeometry(unitRect(2085, 1260, 1290, 1275));
     m_grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { background-color: %1; color: %2; border: 1px solid #606060; margin-top: 0px; }"
                                               "QGroupBox::title { subcontrol-origin: padding; left: 4px; top: 1px; }")
-                                   .arg(bgr(0x969696).name(), bgr(0x00FFFF).name()));
+                                   .arg(colorFromBgr(0x969696).name(), colorFromBgr(0x00FFFF).name()));
     const QStringList tapeCaptions{QStringLiteral("戻し"), QStringLiteral("送り"), QStringLiteral("■"), QStringLiteral("調整")};
     const QRect tapeRects[4] = {QRect(5, 16, 37, 44), QRect(44, 16, 37, 44), QRect(5, 63, 37, 18), QRect(44, 63, 37, 18)};
     for (int i = 0; i < 4; ++i) {
@@ -267,7 +267,7 @@ void frmCtl::buildRightSide() {
         m_tape[i]->setFocusPolicy(Qt::NoFocus);
         m_tape[i]->setEnabled(false);
         if (i < 2)
-            m_tape[i]->setStyleSheet(buttonStyle(bgr(0x00C000)));
+            m_tape[i]->setStyleSheet(buttonStyle(colorFromBgr(0x00C000)));
     }
     connect(m_tape[0], &QPushButton::clicked, this, [this] { if (m_hooks.tapeBack) m_hooks.tapeBack(); });
     connect(m_tape[1], &QPushButton::clicked, this, [this] { if (m_hooks.tapeNext) m_hooks.tapeNext(); });
@@ -281,7 +281,7 @@ void frmCtl::buildRightSide() {
     light->setStyleSheet(QStringLiteral("QGroupBox { color: white; border: 1px solid #808080; margin-top: 6px; }"
                                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
     const QStringList lightCaptions{QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
-    const QColor lightColors[3] = {Qt::black, bgr(0x0000FF), bgr(0xFF0000)};
+    const QColor lightColors[3] = {Qt::black, colorFromBgr(0x0000FF), colorFromBgr(0xFF0000)};
     for (int i = 0; i < 3; ++i) {
         m_backlight[i] = new QPushButton(lightCaptions[i], light);
         m_backlight[i]->setGeometry(6 + i * 35, 16, 33, 26);
@@ -361,7 +361,7 @@ void frmCtl::applyPreviewWidth() {
 
 void frmCtl::Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit) {
     if (farePanel)
-        farePanel->setWindowTitle(QStringLiteral("Zelmora - 型番:") + modelName());
+        farePanel->setWindowTitle(QStringLiteral("Zelmora - 型番:") + programBaseName());
     // Keypad keys take a rounded shape, (2, 2)–(28, 25) with a 2 × 2 corner, kept until quit.
     for (int i = 0; i < 12; ++i) {
         QPainterPath path;
@@ -458,11 +458,6 @@ void frmCtl::onSettings() {
     if (m_hooks.redrawStopName) m_hooks.redrawStopName();
 }
 
-QString frmCtl::modelName() {
-    const QString path = QCoreApplication::applicationFilePath();
-    return path.isEmpty() ? QStringLiteral("zelmora") : QFileInfo(path).completeBaseName();
-}
-
 QString frmCtl::versionText(const QString& model, int year) {
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("機種：") + model + crlf + QStringLiteral("バージョン：") + QStringLiteral(ZELMORA_VERSION) +
@@ -473,7 +468,7 @@ QString frmCtl::versionText(const QString& model, int year) {
 
 void frmCtl::onVersion() {
     if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(false);
-    Call_dlg110(this, 1, versionText(modelName(), QDate::currentDate().year()));
+    Call_dlg110(this, 1, versionText(programBaseName(), QDate::currentDate().year()));
     if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
 }
 

@@ -92,8 +92,6 @@ public:
 
     // The version box text.
     static QString versionText(const QString& model, int year);
-    // The base name of the executable ("zelmora").
-    static QString modelName();
 
     // Widgets, for tests and the start sequence.
     QPushButton* resetButton(int mode) const { return m_reset[mode]; }
