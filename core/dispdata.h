@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "faretable.h"
+#include "host.h"
 #include "optionvalues.h"
 #include "value.h"
 
@@ -40,13 +41,6 @@ public:
     int companyIndex() const override { return -1; }
 };
 
-// Today's date and time; tests fix it.
-class WallClock {
-public:
-    virtual ~WallClock() = default;
-    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
-};
-
 // mm-dd-yyyy, the date text of tickets and of the kept route-setting date.
 QString ticketDateText(const QDate& date);
 
@@ -66,7 +60,7 @@ struct DispContext {
     bool lateNight = false;  // "深夜料金"
     FarePanelView& panel;
     TicketPreview& preview;
-    const WallClock& clock;
+    const Clock& clock;
 };
 
 // Shows row n (1..DataCount). On an overflow of the late-night doubling it stops at that

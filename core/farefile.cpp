@@ -132,13 +132,6 @@ FareLoadResult LoadFareFile(DataIo& io, const QString& folder, const QString& ro
     return loadFareFileAt(io, fareFilePath(folder, routeDigits), section);
 }
 
-bool LoadFareFile(const QString& folder, const QString& routeDigits, int section, Reporter& reporter) {
-    const FareLoadResult r = LoadFareFile(dataIo(), folder, routeDigits, section);
-    if (!r.ok())
-        reporter.report(r.message);
-    return r.ok();
-}
-
 QByteArray encodeFareFile(const std::vector<FareRecordBytes>& records) {
     QByteArray out;
     const auto put16 = [&out](quint16 v) {

@@ -8,7 +8,6 @@
 #include "faretable.h"
 
 class QIODevice;
-class Reporter;
 
 enum class FareLoadStatus {
     Loaded,
@@ -46,9 +45,6 @@ FareLoadResult loadFareFileAt(DataIo& io, const QString& pathText, int section);
 
 // LoadFareFile: the fare file of the route in the folder, by the file-name rule.
 FareLoadResult LoadFareFile(DataIo& io, const QString& folder, const QString& routeDigits, int section);
-
-// The program's form: loads into the program's instance and reports a failure's message.
-bool LoadFareFile(const QString& folder, const QString& routeDigits, int section, Reporter& reporter);
 
 // One stop record as it is written: the name already in CP932 bytes.
 struct FareRecordBytes {

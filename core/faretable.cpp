@@ -48,13 +48,3 @@ QString fareCellRangeMessage() {
     return QStringLiteral("インデックスが有効範囲にありません。");
 }
 
-DataIo& dataIo() {
-    static DataIo instance;
-    return instance;
-}
-
-void ClearFareTable() { dataIo().table.clear(); }
-
-bool SetFareCell(int row, int column, const FareCellValue& value) {
-    return dataIo().table.setCell(row, column, value);
-}

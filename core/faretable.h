@@ -64,15 +64,8 @@ struct RouteState {
     QString KeptDate;      // ticket date fixed at route setting
 };
 
-// The fare core's module state: one instance lives for the whole run.
+// The fare core's state: the simulation holds one for the whole run.
 struct DataIo {
     FareTable table;
     RouteState route;
 };
-
-// The program's instance.
-DataIo& dataIo();
-
-// Free-function forms on the program's instance.
-void ClearFareTable();
-bool SetFareCell(int row, int column, const FareCellValue& value);

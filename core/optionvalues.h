@@ -1,8 +1,8 @@
 #pragma once
 // The option values that are read at their moment of use (folders, information digits,
-// next-stop prefix, cue sounds, ticket preview). The options dialog edits this object
-// directly, so a change in the dialog is at once the value every reader sees; the
-// settings file saves and restores it.
+// next-stop prefix, cue sounds, ticket preview), and the look settings. The options
+// dialog edits the simulation's object directly, so a change in the dialog is at once the
+// value every reader sees; the settings file saves and restores it.
 //
 // Encodings, shared with the settings file:
 //   check  0 unchecked, 1 checked
@@ -119,6 +119,3 @@ struct OptionValues {
     LookOptions look;
     bool operator==(const OptionValues&) const = default;
 };
-
-// The program's instance, alive for the whole run.
-OptionValues& optionValues();

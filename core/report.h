@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QWidget;
+
 enum class ReportIcon { None, Error, Question };
 
 // Where failures go: the program shows each one in a modal message box with an OK
@@ -11,9 +13,7 @@ public:
     // A box with the application title and no icon.
     virtual void report(const QString& text) = 0;
     // A box with its own title and icon.
-    virtual void reportTitled(const QString& title, const QString& text, ReportIcon icon) {
-        Q_UNUSED(title);
-        Q_UNUSED(icon);
-        report(text);
-    }
+    virtual void reportTitled(const QString& title, const QString& text, ReportIcon icon) = 0;
+    // A question box with Yes and No (No the default); true for Yes.
+    virtual bool ask(QWidget* owner, const QString& title, const QString& text) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "farefile.h"
 #include "paths.h"
-#include "report.h"
 
 QString RouteControl::routeText(const RouteEntry& e, int mode) {
     if (mode == 1)
@@ -35,29 +34,51 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    return DispData({m.io, m.options, m.console.lateNight(), m.panel, m.preview, m.clock}, n);
+    return DispData({m.sim.io, m.sim.options, m.console.lateNight(), m.panel, m.preview, m.host.clock}, n);
 }
 
 void RouteControl::show(int n) {
     const DispError e = dispRow(n);
     if (!e.ok())
-        m.reporter.report(e.description);
+        m.host.reporter.report(e.description);
+}
+
+void RouteControl::hold() {
+    if (m_busy++ == 0)
+        m.console.setBusy(true);
+}
+
+void RouteControl::release() {
+    if (m_busy > 0 && --m_busy == 0)
+        m.console.setBusy(false);
 }
 
 void RouteControl::RouteReset(int mode) {
-    const QString fareFolder = withFolderSeparator(m.options.fareFolder);
-    const QString tapeFolder = withFolderSeparator(m.options.announcementFolder);
-    m.sounds.play(m.options.sound.routeSetting, QStringLiteral("S1"), false);
+    if (busy())
+        return;
+    const OptionValues& options = m.sim.options;
+    RouteState& route = m.sim.io.route;
+    const QString fareFolder = withFolderSeparator(options.fareFolder);
+    const QString tapeFolder = withFolderSeparator(options.announcementFolder);
+    m.host.sounds.SndPlay(options.sound.routeSetting, QStringLiteral("S1"), false, 0, {});
 
-    m.io.route.KeitouText = routeText(m_entry, mode);
-    m.io.route.StartKukan = startSection(sectionText(m_entry, mode));
+    route.KeitouText = routeText(m_entry, mode);
+    route.StartKukan = startSection(sectionText(m_entry, mode));
 
-    const QString number = routeNumberText(m.io.route.KeitouText);
-    m.announcements.TapeLoad(tapeFolder, number);
+    const QString number = routeNumberText(route.KeitouText);
+    const TapeLoadResult tape = TapeLoad(m.sim.announcements, m.host.library.GetOsInfo(), tapeFolder, number);
+    if (tape.status != TapeLoadStatus::SkippedOnVista) {
+        if (!tape.ok()) {
+            m.group.setGroupEnabled(false);
+        } else if (m.sim.announcements.SpeechAvailable) {
+            m.group.setGroupEnabled(true);
+            m.group.setButtonsEnabled(true);
+        }
+    }
 
-    const FareLoadResult loaded = LoadFareFile(m.io, fareFolder, number, m.io.route.StartKukan);
+    const FareLoadResult loaded = LoadFareFile(m.sim.io, fareFolder, number, route.StartKukan);
     if (!loaded.ok()) {
-        m.reporter.report(loaded.message);
+        m.host.reporter.report(loaded.message);
         return;
     }
 
@@ -66,57 +87,75 @@ void RouteControl::RouteReset(int mode) {
     m.panel.setChimei(QStringLiteral("系統選別中"));
     m.panel.setTsugiwaMode(keptMode);
 
+    // The lamp test: every digit lit for three seconds, the rest when they are over.
+    hold();
     m.panel.resetCells(true);
-    m.panel.processEvents();
-    m.sleeper.sleepMs(LampTestMs);
+    m.host.clock.after(LampTestMs, m_life.guard([this, keptMode] { finishReset(keptMode); }));
+}
+
+void RouteControl::finishReset(qint16 keptMode) {
+    RouteState& route = m.sim.io.route;
+    const OptionValues& options = m.sim.options;
     m.panel.setCellsZero();
 
     m.console.setStepButtonsEnabled(true);
     m.console.setClearButtonEnabled(true);
 
-    const QDate today = m.clock.now().date();
-    m.io.route.KeptDate = m.options.preview.dateMode.chosen() == DateFixed ? m.options.preview.fixedDate
-                                                                            : ticketDateText(today);
+    const QDate today = m.host.clock.now().date();
+    route.KeptDate = options.preview.dateMode.chosen() == DateFixed ? options.preview.fixedDate : ticketDateText(today);
     m.panel.setTsugiwaMode(keptMode);
 
     // An overflow here ends the setting in its general error report.
-    const DispError e = dispRow(m.io.route.DataIndex + 1);
-    if (!e.ok())
-        m.reporter.report(e.description);
+    show(route.DataIndex + 1);
+    release();
 }
 
 void RouteControl::DataStep(int direction) {
-    RouteState& r = m.io.route;
-    if (direction == 0) {
-        if (r.DataIndex <= 0)
-            return;
-        --r.DataIndex;
-    } else {
-        if (r.DataIndex + 1 >= r.DataCount)
-            return;
-        ++r.DataIndex;
+    if (busy())
+        return;
+    stepFor(direction, {});
+}
+
+void RouteControl::stepFor(int direction, std::function<void()> done) {
+    RouteState& r = m.sim.io.route;
+    const bool moves = direction == 0 ? r.DataIndex > 0 : r.DataIndex + 1 < r.DataCount;
+    if (!moves) {
+        if (done)
+            done();
+        return;
     }
+    r.DataIndex = static_cast<qint16>(r.DataIndex + (direction == 0 ? -1 : 1));
     // The step sound: the fixed one, or the one the chosen value column of the new row
     // names (1..3); any other value steps silently.
-    const SoundOptions& s = m.options.sound;
+    const SoundOptions& s = m.sim.options.sound;
     const QString* sound = &s.stepFixed;
     if (s.stepChoice.chosen() == SoundByData) {
-        const qint16 v = m.io.table.value(r.DataIndex + 1, s.stepColumn.entry(FareValueColumns));
+        const qint16 v = m.sim.io.table.value(r.DataIndex + 1, s.stepColumn.entry(FareValueColumns));
         sound = (v >= 1 && v <= 3) ? &s.step[v - 1] : nullptr;
     }
+    hold();
+    auto finish = m_life.guard([this, done = std::move(done)] {
+        show(m.sim.io.route.DataIndex + 1);
+        release();
+        if (done)
+            done();
+    });
     if (sound)
-        m.sounds.play(*sound, QStringLiteral("S2"), s.stepPlaying.chosen() == PlaySync);
-    show(r.DataIndex + 1);
+        m.host.sounds.SndPlay(*sound, QStringLiteral("S2"), s.stepPlaying.chosen() == PlaySync, 0, finish);
+    else
+        finish();
 }
 
 void RouteControl::DisplayClear(bool pressed) {
+    if (busy())
+        return;
     if (pressed) {
         m.panel.setChimei(QString());
         m.panel.resetCells(false);
         m.panel.stopClock();
         m.console.setInputFramesEnabled(false);
         m.console.setStepButtonsEnabled(false);
-        m.console.setAnnouncementGroupEnabled(false);
+        m.group.setGroupEnabled(false);
         m.console.setSliderFrameEnabled(false);
         return;
     }
@@ -124,35 +163,31 @@ void RouteControl::DisplayClear(bool pressed) {
     m.console.setStepButtonsEnabled(true);
     m.console.setSliderFrameEnabled(true);
     m.panel.restartClockIfVisible();
-    m.console.setAnnouncementGroupEnabled(m.announcements.speechAvailable());
-    show(m.io.route.DataIndex + 1);
+    m.group.setGroupEnabled(m.sim.announcements.SpeechAvailable);
+    show(m.sim.io.route.DataIndex + 1);
 }
 
 void RouteControl::KeypadKey(int key) {
-    m.sounds.play(m.options.sound.reset, QStringLiteral("S1"), false);
+    m.host.sounds.SndPlay(m.sim.options.sound.reset, QStringLiteral("S1"), false, 0, {});
     if (key == 10) {
         m_entry.keyTarget = KeyTarget::Route;
         m_entry.routeDisplay.clear();
-        return;
-    }
-    if (key == 11) {
+    } else if (key == 11) {
         m_entry.keyTarget = KeyTarget::Section;
         m_entry.sectionDisplay.clear();
-        return;
+    } else if (key >= 0 && key <= 9) {
+        const bool route = m_entry.keyTarget == KeyTarget::Route;
+        QString& display = route ? m_entry.routeDisplay : m_entry.sectionDisplay;
+        if (display.size() < (route ? 5 : 3))
+            display += QChar(u'0' + key);
     }
-    if (key < 0 || key > 9)
-        return;
-    const bool route = m_entry.keyTarget == KeyTarget::Route;
-    QString& display = route ? m_entry.routeDisplay : m_entry.sectionDisplay;
-    if (display.size() >= (route ? 5 : 3))
-        return;
-    display += QChar(u'0' + key);
+    m.console.showKeypadDisplays(m_entry.routeDisplay, m_entry.sectionDisplay);
 }
 
 void RouteControl::RouteListClicked() {
-    m.sounds.play(m.options.sound.reset, QStringLiteral("S1"), false);
+    m.host.sounds.SndPlay(m.sim.options.sound.reset, QStringLiteral("S1"), false, 0, {});
 }
 
 void RouteControl::SectionListClicked() {
-    m.sounds.play(m.options.sound.routeSetting, QStringLiteral("S1"), false);
+    m.host.sounds.SndPlay(m.sim.options.sound.routeSetting, QStringLiteral("S1"), false, 0, {});
 }

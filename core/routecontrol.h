@@ -1,15 +1,21 @@
 #pragma once
 // Route setting and stop stepping: what the control panel's "リセット", "データ送り",
 // "データ戻し", "表示消去", keypad and digit lists do.
+//
+// The lamp test's three seconds and a synchronous step sound are waits, not sleeps: the
+// rest of the sequence runs as a continuation when they are over, and the windows go on
+// repainting meanwhile. While a route setting or a step runs ("busy"), the controls that
+// would start another are unusable and a request that still arrives is ignored, so one
+// panel update always shows one row.
 
 #include <QString>
 #include <array>
+#include <functional>
 
+#include "announcements.h"
 #include "dispdata.h"
-#include "faretable.h"
-#include "optionvalues.h"
-
-class Reporter;
+#include "host.h"
+#include "simulation.h"
 
 // The fare panel as route setting drives it: DispData's view plus the lamp test and clock.
 class RoutePanel : public FarePanelView {
@@ -28,30 +34,11 @@ public:
     virtual void setClearButtonEnabled(bool on) = 0;  // "表示消去"
     virtual void setInputFramesEnabled(bool on) = 0;  // both input frames with their "リセット"
     virtual void setSliderFrameEnabled(bool on) = 0;  // scroll sliders and "深夜料金"
-    virtual void setAnnouncementGroupEnabled(bool on) = 0;
-    virtual bool lateNight() const = 0;  // "深夜料金"
-};
-
-// Cue sounds: SndPlay with a pause of 0 ms.
-class CuePlayer {
-public:
-    virtual ~CuePlayer() = default;
-    virtual void play(const QString& file, const QString& slot, bool synchronous) = 0;
-};
-
-// The announcement side of a route setting.
-class AnnouncementLoader {
-public:
-    virtual ~AnnouncementLoader() = default;
-    virtual void TapeLoad(const QString& folder, const QString& route) = 0;
-    virtual bool speechAvailable() const = 0;
-};
-
-// The pause of the lamp test; tests do not wait.
-class Sleeper {
-public:
-    virtual ~Sleeper() = default;
-    virtual void sleepMs(int ms) = 0;
+    virtual bool lateNight() const = 0;               // "深夜料金"
+    virtual void showKeypadDisplays(const QString& route, const QString& section) = 0;
+    // While busy, the input frames, the step buttons, "表示消去" and the announcement group
+    // are unusable whatever their own state; afterwards each shows its own state again.
+    virtual void setBusy(bool busy) = 0;
 };
 
 enum class KeyTarget { Route, Section };
@@ -67,19 +54,28 @@ struct RouteEntry {
 
 inline constexpr int LampTestMs = 3000;
 
-class RouteControl {
+// Stepping the fare data as the announcement controls need it, with the busy state that
+// keeps other requests out while an announcement waits for its cue sound.
+class FareStepper {
+public:
+    virtual ~FareStepper() = default;
+    virtual bool busy() const = 0;
+    virtual void hold() = 0;     // counted
+    virtual void release() = 0;
+    // A step on behalf of a holder of the busy state; `done` runs when the step is over
+    // (at once when there is nothing to step).
+    virtual void stepFor(int direction, std::function<void()> done) = 0;
+};
+
+class RouteControl final : public FareStepper {
 public:
     struct Parts {
-        DataIo& io;
-        const OptionValues& options;
+        Simulation& sim;
         RoutePanel& panel;
         RouteConsole& console;
-        CuePlayer& sounds;
-        AnnouncementLoader& announcements;
+        AnnouncementGroup& group;
         TicketPreview& preview;
-        Reporter& reporter;
-        Sleeper& sleeper;
-        const WallClock& clock;
+        Host host;
     };
     explicit RouteControl(const Parts& parts) : m(parts) {}
 
@@ -93,6 +89,12 @@ public:
     void RouteListClicked();
     void SectionListClicked();
 
+    // FareStepper
+    void stepFor(int direction, std::function<void()> done) override;
+    bool busy() const override { return m_busy > 0; }
+    void hold() override;
+    void release() override;
+
     // Shows row n; an overflow is reported and the panel stays as far as it got.
     void show(int n);
 
@@ -104,6 +106,10 @@ public:
 
 private:
     DispError dispRow(int n);
+    void finishReset(qint16 keptMode);
+
     Parts m;
     RouteEntry m_entry;
+    int m_busy = 0;
+    Lifetime m_life;
 };

@@ -8,17 +8,17 @@
 class QWidget;
 
 // Modal message box with an OK button; the title defaults to the application title.
+// Without an owner the box belongs to the active window.
 void ShowMessage(QWidget* owner, const QString& text, const QString& title = QString(),
                  ReportIcon icon = ReportIcon::None);
 
-// Reporter that shows each report in a message box owned by the given window.
+// Modal question box with a question icon, Yes and No (No the default); true for Yes.
+bool AskQuestion(QWidget* owner, const QString& title, const QString& text);
+
+// Reporter that shows each report in a message box owned by the active window.
 class MessageBoxReporter final : public Reporter {
 public:
-    explicit MessageBoxReporter(QWidget* owner = nullptr) : m_owner(owner) {}
     void report(const QString& text) override;
     void reportTitled(const QString& title, const QString& text, ReportIcon icon) override;
-    void setOwner(QWidget* owner) { m_owner = owner; }
-
-private:
-    QWidget* m_owner;
+    bool ask(QWidget* owner, const QString& title, const QString& text) override;
 };

@@ -5,8 +5,9 @@
 
 #include "core/optionvalues.h"
 
-frmOption::frmOption(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+frmOption::frmOption(OptionValues& values)
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_values(values) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
     setFixedSize(9570 / 15, 5610 / 15);
@@ -19,8 +20,7 @@ frmOption::frmOption(QWidget* parent)
     ok->setGeometry(7995 / 15, 5145 / 15, 1380 / 15, 375 / 15);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (SetProp)
-            SetProp();
+        Q_EMIT SetPropRequested();
         accept();
     });
 }
@@ -30,5 +30,5 @@ void frmOption::ensureLoaded() {
         return;
     m_loaded = true;
     // The fixed ticket date starts as today's date.
-    optionValues().preview.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    m_values.preview.fixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 }

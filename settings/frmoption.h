@@ -1,17 +1,23 @@
 #pragma once
 // The options dialog. For now it holds only its frame and "OK": the option values it will
-// edit live in OptionValues, and "OK" applies the look settings through the callback.
+// edit are the simulation's, and "OK" asks for the look settings to be applied.
 #include <QDialog>
-#include <functional>
+
+struct OptionValues;
 
 class frmOption : public QDialog {
     Q_OBJECT
 public:
-    explicit frmOption(QWidget* parent = nullptr);
+    // A window of its own: the windows that are disabled while it is open do not own it.
+    explicit frmOption(OptionValues& values);
     // Dialog load: runs once, when the dialog is first used.
     void ensureLoaded();
-    std::function<void()> SetProp;
+
+Q_SIGNALS:
+    // "OK": apply the options to the fare panel (SetProp), then the dialog hides.
+    void SetPropRequested();
 
 private:
+    OptionValues& m_values;
     bool m_loaded = false;
 };

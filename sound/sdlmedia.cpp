@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <SDL2/SDL_mixer.h>
-#include <climits>
-#include <thread>
 
 #include "core/paths.h"
 #include "pcm.h"
@@ -26,9 +24,6 @@ QByteArray standardMidi(const QByteArray& bytes) {
     const qsizetype at = bytes.indexOf("MThd");
     return at < 0 ? QByteArray() : bytes.mid(at);
 }
-
-// Safety margin on a synchronous wait beyond the sound's own length.
-constexpr int WaitMarginMs = 3000;
 
 }  // namespace
 
@@ -89,14 +84,9 @@ void SdlMediaService::open(const QString& file, DeviceType type, const QString& 
     m_devices[alias] = Device{channel, chunk};
 }
 
-void SdlMediaService::play(const QString& alias, bool wait) {
-    const Device* d = find(alias);
-    if (!d || !m_audio || !m_audio->play(d->channel, d->chunk))
-        return;
-    if (wait) {
-        const qint64 length = SdlAudio::chunkMs(d->chunk, m_audio->rate(), m_audio->channels());
-        m_audio->waitUntilDone(d->channel, static_cast<int>(qMin<qint64>(length + WaitMarginMs, INT_MAX)));
-    }
+void SdlMediaService::play(const QString& alias) {
+    if (const Device* d = find(alias); d && m_audio)
+        m_audio->play(d->channel, d->chunk);
 }
 
 void SdlMediaService::stop(const QString& alias) {
@@ -104,11 +94,8 @@ void SdlMediaService::stop(const QString& alias) {
         m_audio->halt(d->channel);
 }
 
-void SdlMediaService::sleep(int ms) {
-    if (ms <= 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+qint64 SdlMediaService::remainingMs(const QString& alias) const {
+    return isPlaying(alias) ? qMax<qint64>(0, lengthMs(alias) - playedMs(alias)) : 0;
 }
 
 bool SdlMediaService::isOpen(const QString& alias) const { return find(alias) != nullptr; }

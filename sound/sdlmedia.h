@@ -20,13 +20,13 @@ public:
 
     void close(const QString& alias) override;
     void open(const QString& file, DeviceType type, const QString& alias) override;
-    void play(const QString& alias, bool wait) override;
+    void play(const QString& alias) override;
     void stop(const QString& alias) override;
-    void sleep(int ms) override;
+    bool isPlaying(const QString& alias) const override;
+    qint64 remainingMs(const QString& alias) const override;
 
     // State of a device, as the output really plays it.
     bool isOpen(const QString& alias) const;
-    bool isPlaying(const QString& alias) const;
     qint64 lengthMs(const QString& alias) const;  // of the open sound
     qint64 playedMs(const QString& alias) const;  // mixed since the last play started
 

@@ -1,12 +1,16 @@
 #pragma once
-// mdlSndAPI: cue sounds in four slots "S1".."S4".
+// The sound player: cue sounds in four slots "S1".."S4".
 //
 // A slot is a named media device: its alias is the executable's base name followed by the
 // slot name ("zelmoraS2"). Each slot holds at most one open sound; a new sound on a slot
-// replaces the old one, sounds on different slots overlap.
+// replaces the old one, sounds on different slots overlap. A synchronous sound is waited
+// for through the clock's continuations, never by blocking the caller.
 
-#include "hostlib/osinfo.h"  // programBaseName
 #include <QString>
+#include <functional>
+#include <map>
+
+#include "core/host.h"
 
 // The media service that holds open sound devices under their aliases.
 class MediaService {
@@ -19,22 +23,25 @@ public:
     // Opens the file as a device of the type under the alias; a file the service cannot
     // open leaves the alias without a device.
     virtual void open(const QString& file, DeviceType type, const QString& alias) = 0;
-    // Plays the alias's sound from its start; with wait, returns when it has ended.
-    virtual void play(const QString& alias, bool wait) = 0;
+    // Plays the alias's sound from its start and returns at once.
+    virtual void play(const QString& alias) = 0;
     virtual void stop(const QString& alias) = 0;
-    // Sleeps the calling thread; 0 gives up the rest of its time slice.
-    virtual void sleep(int ms) = 0;
+    // Whether the alias's sound is still being played out, and about how long it has to go.
+    virtual bool isPlaying(const QString& alias) const = 0;
+    virtual qint64 remainingMs(const QString& alias) const = 0;
 };
 
 class SoundPlayer {
 public:
     // programName: the executable's base name, the first part of every alias.
-    SoundPlayer(MediaService& media, QString programName);
+    SoundPlayer(MediaService& media, Clock& clock, QString programName);
 
-    // Plays a wave ("...WAV") or MIDI ("...MID") file on the slot, synchronously when
-    // synchronous is non-zero (then sleeps pause ms). An empty name or a missing file
-    // does nothing at all; another ending only closes the slot. Reports nothing.
-    void SndPlay(const QString& file, const QString& slot, qint16 synchronous, qint16 pause);
+    // Plays a wave ("...WAV") or MIDI ("...MID") file on the slot. Asynchronous: `done`
+    // runs before this returns. Synchronous: `done` runs once the sound has ended (or was
+    // cut off by another sound on the slot) and `pauseMs` more have passed. An empty name
+    // or a missing file does nothing at all and another ending only closes the slot; both
+    // count as ended at once. Reports nothing.
+    void SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs, std::function<void()> done);
 
     // Closes "S1", "S2", "S3" and "S4", in that order.
     void SndCloseAll();
@@ -43,12 +50,13 @@ public:
     MediaService& media() const { return m_media; }
 
 private:
+    void close(const QString& name);
+    void waitForEnd(const QString& name, quint64 generation, qint64 deadlineMs, int pauseMs,
+                    std::function<void()> done);
+
     MediaService& m_media;
+    Clock& m_clock;
     QString m_programName;
+    std::map<QString, quint64> m_generation;  // bumped whenever a slot's sound is replaced
+    Lifetime m_life;
 };
-
-// The program's player, on the real media service (SDL audio).
-SoundPlayer& soundPlayer();
-
-void SndPlay(const QString& file, const QString& slot, qint16 synchronous, qint16 pause);
-void SndCloseAll();

@@ -12,7 +12,6 @@
 #include "kana.h"
 #include "pcm.h"
 #include "sdlaudio.h"
-#include "voicedialog.h"
 
 VoiceSettings VoiceSettings::bounded() const {
     VoiceSettings v;
@@ -139,13 +138,4 @@ std::optional<std::chrono::steady_clock::time_point> JapaneseSpeech::firstSoundA
 
 QString JapaneseSpeech::previewText() { return QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。"); }
 
-void JapaneseSpeech::showSettingsDialog(QWidget* owner, const QString& title) {
-    VoiceSettingsDialog dialog(owner, title, m_voice);
-    QObject::connect(&dialog, &VoiceSettingsDialog::settingsChanged, &dialog,
-                     [this](const VoiceSettings& v) { setVoice(v); });
-    QObject::connect(&dialog, &VoiceSettingsDialog::previewRequested, &dialog, [this] { speak(previewText()); });
-    dialog.exec();
-    writeVoiceSettings(m_settingsPath, m_voice);
-}
-
-std::unique_ptr<SpeechEngine> createSpeechEngine() { return JapaneseSpeech::create(programSpeechConfig()); }
+bool JapaneseSpeech::saveVoice() const { return writeVoiceSettings(m_settingsPath, m_voice); }

@@ -1,17 +1,16 @@
 #pragma once
 // The text-to-speech engine of the announcements.
 //
-// SpeechEngine is what the announcement controls use: speak returns at once while the
-// speech plays, stop cuts it, status tells whether the last speak failed. The program's
-// engine is JapaneseSpeech: MeCab turns the text into kana (kana.h), espeak-ng speaks it
-// (espeaksynth.h) and the sound plays on a mixer channel of its own (sdlaudio.h).
+// JapaneseSpeech: MeCab turns the text into kana (kana.h), espeak-ng speaks it
+// (espeaksynth.h) and the sound plays on a mixer channel of its own (sdlaudio.h). speak
+// returns at once while the speech plays, stop cuts it, status tells whether the last
+// speak failed.
 
 #include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
 
-class QWidget;
 class KanaReader;
 class EspeakSynth;
 class SdlAudio;
@@ -39,19 +38,6 @@ bool writeVoiceSettings(const QString& path, const VoiceSettings& settings);
 // The program's file: next to the executable, its base name + ".voice".
 QString voiceSettingsPath();
 
-class SpeechEngine {
-public:
-    virtual ~SpeechEngine() = default;
-    // Starts speaking the text and returns while the speech goes on.
-    virtual void speak(const QString& text) = 0;
-    // Ends any speech in progress; harmless when silent.
-    virtual void stop() = 0;
-    // -1 when the last speak could not be spoken, else 0.
-    virtual qint32 status() = 0;
-    // The engine's voice settings dialog, modal, owned by the owner window.
-    virtual void showSettingsDialog(QWidget* owner, const QString& title) = 0;
-};
-
 struct SpeechConfig {
     QString dictionaryDir;   // MeCab IPA dictionary (UTF-8)
     QString userDictionary;  // compiled user dictionary; may be empty
@@ -59,22 +45,23 @@ struct SpeechConfig {
 };
 SpeechConfig programSpeechConfig();
 
-class JapaneseSpeech : public SpeechEngine {
+class JapaneseSpeech {
 public:
     // The engine, or null when a part cannot start (no dictionary, no voice, no audio).
     static std::unique_ptr<JapaneseSpeech> create(const SpeechConfig& config);
-    ~JapaneseSpeech() override;
+    ~JapaneseSpeech();
 
-    void speak(const QString& text) override;
-    void stop() override;
-    qint32 status() override { return m_status; }
-    void showSettingsDialog(QWidget* owner, const QString& title) override;
+    void speak(const QString& text);
+    void stop();
+    qint32 status() const { return m_status; }
 
     bool isSpeaking() const;
     // Applies settings at once: the volume to the speech in progress, rate and pitch
     // from the next speech on.
     void setVoice(const VoiceSettings& settings);
     VoiceSettings voice() const { return m_voice; }
+    // Writes the voice settings to the engine's settings file; false when that failed.
+    bool saveVoice() const;
     QString lastReading() const { return m_lastReading; }
 
     // When speak was last called and when its first audible sample reached the device.
@@ -98,6 +85,3 @@ private:
     QString m_lastReading;
     std::chrono::steady_clock::time_point m_speakCalledAt;
 };
-
-// The program's engine factory: JapaneseSpeech on the program's configuration.
-std::unique_ptr<SpeechEngine> createSpeechEngine();

@@ -14,7 +14,6 @@
 #include "controls/digit/digitrender.h"
 #include "controls/stopname/chimeictl.h"
 #include "controls/stopname/fontsubst.h"
-#include "core/report.h"
 #include "core/seiriken.h"
 #include "faces.h"
 #include "units.h"
@@ -37,7 +36,8 @@ QFont labelFont(const QString& family, double pt) {
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+Form1::Form1(HostLibrary& library, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_library(library) {
     setObjectName(QStringLiteral("Form1"));
     installWindowFaces();
     registerDigitFaces();
@@ -176,8 +176,7 @@ void Form1::moveEvent(QMoveEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (closeRequested)
-        closeRequested();
+    Q_EMIT closeRequested();
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
@@ -219,9 +218,11 @@ void Form1::cellDoubleClicked(int k) {
     M_DegitEm* cell = m_degit[k];
     if (!cell->UserSet())
         return;
-    if (setControlPanelEnabled)
-        setControlPanelEnabled(false);
-    if (cell->ShowSetDlg() == 1) {
+    Q_EMIT controlPanelEnabledRequested(false);
+    const auto dialog = [this](QWidget* owner, qint16 keta, qint16& zero, qint16& shift, qint16& fill) {
+        return m_library.Call_dlg100(owner, keta, zero, shift, fill);
+    };
+    if (cell->ShowSetDlg(dialog) == 1) {
         const qint16 zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
         for (int i = 1; i <= 24; ++i) {
             const Value kept = m_degit[i]->Value();
@@ -231,8 +232,7 @@ void Form1::cellDoubleClicked(int k) {
             m_degit[i]->setValue(kept);
         }
     }
-    if (setControlPanelEnabled)
-        setControlPanelEnabled(true);
+    Q_EMIT controlPanelEnabledRequested(true);
 }
 
 FormInfo Form1::GetFormInfo() const { return {toUnits(x()), toUnits(y())}; }

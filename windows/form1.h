@@ -6,26 +6,21 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <functional>
 
+#include "core/host.h"
 #include "core/routecontrol.h"
+#include "core/settingsrecord.h"
 #include "settings/backlight.h"
 
 class QLabel;
 class M_DegitEm;
 class ChimeiCtl_KX;
 
-// The fare panel's saved place (section 8 of the settings record), in units of 1/1440 inch.
-struct FormInfo {
-    qint32 left = 0;
-    qint32 top = 0;
-    bool operator==(const FormInfo&) const = default;
-};
-
 class Form1 : public QWidget, public RoutePanel, public BacklightPanel {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    // The digit settings dialog comes from the host library.
+    explicit Form1(HostLibrary& library, QWidget* parent = nullptr);
     ~Form1() override;
 
     // Controls, numbered as on the panel (index 0 of the cells and labels is hidden).
@@ -49,11 +44,6 @@ public:
 
     // The digit settings of cell k for all cells, as a double-click on cell k runs them.
     void cellDoubleClicked(int k);
-    // Disables and enables the control panel around the settings dialog.
-    std::function<void(bool)> setControlPanelEnabled;
-    Reporter* reporter = nullptr;
-    // Only the control panel ends the program: closing the panel asks it instead.
-    std::function<void()> closeRequested;
 
     // BacklightPanel
     void setPicture(const QImage& image) override;
@@ -79,6 +69,13 @@ public:
     // Whether the last left-button press moved the window by itself (no window manager).
     bool movingByHand() const { return m_dragging; }
 
+Q_SIGNALS:
+    // The control panel is to be disabled (false) and enabled again around the digit
+    // settings dialog.
+    void controlPanelEnabledRequested(bool enabled);
+    // Only the control panel ends the program: closing the panel asks it instead.
+    void closeRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -91,6 +88,7 @@ protected:
 private:
     void clockTick();
 
+    HostLibrary& m_library;
     std::array<M_DegitEm*, 25> m_degit{};
     std::array<QLabel*, 25> m_labels{};
     ChimeiCtl_KX* m_chimei = nullptr;

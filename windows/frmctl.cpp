@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
@@ -20,7 +19,6 @@
 #include <QWindow>
 
 #include "controls/digit/digitrender.h"
-#include "hostlib/dlg110.h"
 #include "hostlib/osinfo.h"
 #include "units.h"
 #include "windows/faces.h"
@@ -97,9 +95,10 @@ QFrame* blackFrame(QWidget* parent, const QRect& r) {
 
 }  // namespace
 
-frmCtl::frmCtl(QWidget* parent)
+frmCtl::frmCtl(Reporter& reporter, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_reporter(reporter) {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -167,21 +166,21 @@ void frmCtl::buildListFrame() {
     for (int i = 0; i < 5; ++i) {
         m_routeLists[i] = digitList(f, unitRect(routeX[i], 915, 195, 315));
         connect(m_routeLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
-            if (m_route) m_route->entry().routeLists[i] = row;
+            Q_EMIT routeListChanged(i, row);
         });
-        connect(m_routeLists[i], &QListWidget::itemClicked, this, [this] { if (m_route) m_route->RouteListClicked(); });
+        connect(m_routeLists[i], &QListWidget::itemClicked, this, &frmCtl::routeListClicked);
     }
     const int sectionX[3] = {1230, 1470, 1710};
     for (int i = 0; i < 3; ++i) {
         m_sectionLists[i] = digitList(f, unitRect(sectionX[i], 915, 225, 315));
         connect(m_sectionLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
-            if (m_route) m_route->entry().sectionLists[i] = row;
+            Q_EMIT sectionListChanged(i, row);
         });
-        connect(m_sectionLists[i], &QListWidget::itemClicked, this, [this] { if (m_route) m_route->SectionListClicked(); });
+        connect(m_sectionLists[i], &QListWidget::itemClicked, this, &frmCtl::sectionListClicked);
     }
     m_reset[0] = new QPushButton(QStringLiteral("リセット"), f);
     m_reset[0]->setGeometry(unitRect(105, 1455, 1845, 315));
-    connect(m_reset[0], &QPushButton::clicked, this, [this] { if (m_route) m_route->RouteReset(0); });
+    connect(m_reset[0], &QPushButton::clicked, this, [this] { Q_EMIT resetClicked(0); });
 }
 
 void frmCtl::buildKeypadFrame() {
@@ -220,17 +219,13 @@ void frmCtl::buildKeypadFrame() {
                 b->setFont(face(kPGothicFace, 8.25));
                 b->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
             }
-            connect(b, &QPushButton::clicked, this, [this, key] {
-                if (!m_route) return;
-                m_route->KeypadKey(key);
-                refreshKeypadDisplays();
-            });
+            connect(b, &QPushButton::clicked, this, [this, key] { Q_EMIT keypadClicked(key); });
             m_keys[key] = b;
         }
     }
     m_reset[1] = new QPushButton(QStringLiteral("リセット"), f);
     m_reset[1]->setGeometry(unitRect(330, 2250, 1380, 315));
-    connect(m_reset[1], &QPushButton::clicked, this, [this] { if (m_route) m_route->RouteReset(1); });
+    connect(m_reset[1], &QPushButton::clicked, this, [this] { Q_EMIT resetClicked(1); });
 }
 
 void frmCtl::buildRightSide() {
@@ -238,7 +233,7 @@ void frmCtl::buildRightSide() {
     m_clear->setGeometry(unitRect(2130, 75, 1275, 375));
     m_clear->setCheckable(true);
     m_clear->setEnabled(false);
-    connect(m_clear, &QPushButton::toggled, this, [this](bool on) { if (m_route) m_route->DisplayClear(on); });
+    connect(m_clear, &QPushButton::toggled, this, &frmCtl::clearToggled);
 
     const QStringList stepCaptions{QStringLiteral("データ\n戻し"), QStringLiteral("データ\n送り")};
     const QRect stepRects[2] = {unitRect(2070, 495, 645, 750), unitRect(2730, 495, 690, 750)};
@@ -249,7 +244,7 @@ void frmCtl::buildRightSide() {
         m_step[d]->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
         m_step[d]->setEnabled(false);
         m_step[d]->setFocusPolicy(Qt::NoFocus);
-        connect(m_step[d], &QPushButton::clicked, this, [this, d] { if (m_route) m_route->DataStep(d); });
+        connect(m_step[d], &QPushButton::clicked, this, [this, d] { Q_EMIT stepClicked(d); });
     }
 
     // Announcement group: a grey frame with yellow caption, two tall green keys and two small ones.
@@ -269,10 +264,10 @@ void frmCtl::buildRightSide() {
         if (i < 2)
             m_tape[i]->setStyleSheet(buttonStyle(colorFromBgr(0x00C000)));
     }
-    connect(m_tape[0], &QPushButton::clicked, this, [this] { if (m_hooks.tapeBack) m_hooks.tapeBack(); });
-    connect(m_tape[1], &QPushButton::clicked, this, [this] { if (m_hooks.tapeNext) m_hooks.tapeNext(); });
-    connect(m_tape[2], &QPushButton::clicked, this, [this] { if (m_hooks.tapeStop) m_hooks.tapeStop(); });
-    connect(m_tape[3], &QPushButton::clicked, this, [this] { if (m_hooks.tapeAdjust) m_hooks.tapeAdjust(); });
+    connect(m_tape[0], &QPushButton::clicked, this, &frmCtl::tapeBackClicked);
+    connect(m_tape[1], &QPushButton::clicked, this, &frmCtl::tapeNextClicked);
+    connect(m_tape[2], &QPushButton::clicked, this, &frmCtl::tapeStopClicked);
+    connect(m_tape[3], &QPushButton::clicked, this, &frmCtl::tapeAdjustClicked);
     m_grpM_Tape->setEnabled(false);
 
     // Backlight: three toggle buttons, exactly one down; "OFF" at start.
@@ -289,7 +284,7 @@ void frmCtl::buildRightSide() {
         m_backlight[i]->setAutoExclusive(true);
         m_backlight[i]->setFocusPolicy(Qt::NoFocus);
         m_backlight[i]->setStyleSheet(buttonStyle(QColor(212, 208, 200), lightColors[i]));
-        connect(m_backlight[i], &QPushButton::clicked, this, [this, i] { if (m_hooks.backlight) m_hooks.backlight(i); });
+        connect(m_backlight[i], &QPushButton::clicked, this, [this, i] { Q_EMIT backlightClicked(i); });
     }
     m_backlight[0]->setChecked(true);
 
@@ -322,10 +317,10 @@ void frmCtl::buildRightSide() {
 
     m_settings = new QPushButton(QStringLiteral("設定..."), this);
     m_settings->setGeometry(unitRect(3450, 2250, 840, 300));
-    connect(m_settings, &QPushButton::clicked, this, &frmCtl::onSettings);
+    connect(m_settings, &QPushButton::clicked, this, &frmCtl::optionsRequested);
     m_version = new QPushButton(QStringLiteral("ﾊﾞｰｼﾞｮﾝ"), this);
     m_version->setGeometry(unitRect(4290, 2250, 870, 300));
-    connect(m_version, &QPushButton::clicked, this, &frmCtl::onVersion);
+    connect(m_version, &QPushButton::clicked, this, &frmCtl::versionRequested);
     for (QPushButton* b : {m_settings, m_version, m_clear, m_reset[0], m_reset[1]})
         b->setFocusPolicy(Qt::NoFocus);
 
@@ -338,7 +333,7 @@ void frmCtl::buildRightSide() {
         m_previewToggle->setText(on ? QStringLiteral("<<") : QStringLiteral(">>"));
         m_previewToggle->setToolTip(on ? QStringLiteral("整理券プレビューを閉じます") : QStringLiteral("整理券プレビューを開きます"));
         applyPreviewWidth();
-        if (m_hooks.previewToggled) m_hooks.previewToggled(on);
+        Q_EMIT previewToggled(on);
     });
 
     // The ticket preview area, right of the console; seen only in the wide state.
@@ -359,7 +354,7 @@ void frmCtl::applyPreviewWidth() {
     setFixedSize(px(outer - FrameBorder), px(ClientH));
 }
 
-void frmCtl::Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit) {
+void frmCtl::Form_Load(QWidget* farePanel) {
     if (farePanel)
         farePanel->setWindowTitle(QStringLiteral("Zelmora - 型番:") + programBaseName());
     // Keypad keys take a rounded shape, (2, 2)–(28, 25) with a 2 × 2 corner, kept until quit.
@@ -370,32 +365,68 @@ void frmCtl::Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit
         m_keys[i]->setMask(m_keyShapes[i]);
         m_keys[i]->update();
     }
-    if (tapeInit)
-        tapeInit();
+}
+
+void frmCtl::applyUsable() {
+    // While busy, what would start another route setting or step is unusable; each control
+    // keeps the state it was given and shows it again afterwards.
+    const bool free = !m_busy;
+    m_step[0]->setEnabled(m_wantSteps && free);
+    m_step[1]->setEnabled(m_wantSteps && free);
+    m_clear->setEnabled(m_wantClear && free);
+    m_frames[0]->setEnabled(m_wantInput && free);
+    m_frames[1]->setEnabled(m_wantInput && free);
+    m_grpM_Tape->setEnabled(m_wantGroup && free);
+    m_sliderFrame->setEnabled(m_wantSliders);
+    for (QPushButton* b : m_tape)
+        b->setEnabled(m_wantTapeButtons);
 }
 
 void frmCtl::setStepButtonsEnabled(bool on) {
-    m_step[0]->setEnabled(on);
-    m_step[1]->setEnabled(on);
+    m_wantSteps = on;
+    applyUsable();
 }
 
-void frmCtl::setClearButtonEnabled(bool on) { m_clear->setEnabled(on); }
+void frmCtl::setClearButtonEnabled(bool on) {
+    m_wantClear = on;
+    applyUsable();
+}
 
 void frmCtl::setInputFramesEnabled(bool on) {
-    m_frames[0]->setEnabled(on);
-    m_frames[1]->setEnabled(on);
+    m_wantInput = on;
+    applyUsable();
 }
 
-void frmCtl::setSliderFrameEnabled(bool on) { m_sliderFrame->setEnabled(on); }
-
-void frmCtl::setAnnouncementGroupEnabled(bool on) { m_grpM_Tape->setEnabled(on); }
-
-void frmCtl::setTapeButtonsEnabled(bool on) {
-    for (QPushButton* b : m_tape)
-        b->setEnabled(on);
+void frmCtl::setSliderFrameEnabled(bool on) {
+    m_wantSliders = on;
+    applyUsable();
 }
 
-void frmCtl::setAnnouncementCaption(const QString& caption) { m_grpM_Tape->setTitle(caption); }
+void frmCtl::setBusy(bool busy) {
+    m_busy = busy;
+    applyUsable();
+}
+
+void frmCtl::showKeypadDisplays(const QString& route, const QString& section) {
+    m_routeDisplay->setText(route);
+    m_sectionDisplay->setText(section);
+}
+
+void frmCtl::setGroupEnabled(bool on) {
+    m_wantGroup = on;
+    applyUsable();
+}
+
+void frmCtl::setButtonsEnabled(bool on) {
+    m_wantTapeButtons = on;
+    applyUsable();
+}
+
+void frmCtl::setCaption(const QString& caption) { m_grpM_Tape->setTitle(caption); }
+
+void frmCtl::clear() { m_previewPicture->clear(); }
+
+void frmCtl::repaint() { m_previewPicture->repaint(); }
 
 bool frmCtl::lateNight() const { return m_lateNight->isChecked(); }
 
@@ -438,24 +469,7 @@ QString frmCtl::scrollWaitText() const { return m_sliderValues[1]->text(); }
 
 void frmCtl::sliderChanged(int which) {
     m_sliderValues[which]->setText(QString::number(m_sliders[which]->value()));
-    if (m_hooks.scrollChanged)
-        m_hooks.scrollChanged(m_sliders[0]->value(), m_sliders[1]->value());
-}
-
-void frmCtl::refreshKeypadDisplays() {
-    if (!m_route)
-        return;
-    m_routeDisplay->setText(m_route->entry().routeDisplay);
-    m_sectionDisplay->setText(m_route->entry().sectionDisplay);
-}
-
-void frmCtl::onSettings() {
-    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(false);
-    setEnabled(false);
-    if (m_hooks.showOptions) m_hooks.showOptions();
-    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
-    setEnabled(true);
-    if (m_hooks.redrawStopName) m_hooks.redrawStopName();
+    Q_EMIT scrollChanged(m_sliders[0]->value(), m_sliders[1]->value());
 }
 
 QString frmCtl::versionText(const QString& model, int year) {
@@ -464,12 +478,6 @@ QString frmCtl::versionText(const QString& model, int year) {
            QStringLiteral("  ServiceRelease 1") + crlf + crlf +
            QStringLiteral("配布：Zelmora バス運賃表示器シミュレーター 配布チーム") + crlf +
            QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year) + crlf;
-}
-
-void frmCtl::onVersion() {
-    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(false);
-    Call_dlg110(this, 1, versionText(programBaseName(), QDate::currentDate().year()));
-    if (m_hooks.setFarePanelEnabled) m_hooks.setFarePanelEnabled(true);
 }
 
 void frmCtl::placeAtBottomRight(const QRect& area) {
@@ -532,35 +540,24 @@ void frmCtl::SetCtrlDataInfo(const CtrlDataInfo& c) {
     inputFrameDoubleClicked(m_inputMode);
 }
 
-bool frmCtl::confirmQuit() {
-    if (askQuit)
-        return askQuit();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Zelmoraの終了確認"), QStringLiteral("Zelmoraを終了しますか？"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
 void frmCtl::closeEvent(QCloseEvent* event) {
     if (m_quitting) {
         event->accept();
         return;
     }
-    if (!confirmQuit()) {
+    if (!m_reporter.ask(this, QStringLiteral("Zelmoraの終了確認"), QStringLiteral("Zelmoraを終了しますか？"))) {
         event->ignore();
         return;
     }
     m_quitting = true;
     // Quit, in order: blank the stop name, release the keypad shapes, then the sound
-    // slots, the speech engine and the settings file (the quit hook).
-    if (m_hooks.blankStopName)
-        m_hooks.blankStopName();
+    // slots, the speech engine and the settings file.
+    Q_EMIT quitStarted();
     for (int i = 0; i < 12; ++i) {
         m_keys[i]->clearMask();
         m_keyShapes[i] = QRegion();
     }
-    if (m_hooks.quit)
-        m_hooks.quit();
+    Q_EMIT quitting();
     event->accept();
     QCoreApplication::exit(0);
 }

@@ -5,9 +5,10 @@
 
 #include <QWidget>
 #include <array>
-#include <functional>
 
+#include "core/announcements.h"
 #include "core/routecontrol.h"
+#include "core/settingsrecord.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -18,56 +19,36 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 
-// The saved state of the control panel (section 7 of the settings record).
-struct CtrlDataInfo {
-    qint16 InputMode = 0;
-    qint32 scrollSpeed = 1;  // slider "ｽｸﾛｰﾙ速度"
-    qint32 scrollWait = 0;   // slider "ｽｸﾛｰﾙ間隔"
-    qint16 lateNight = 0;
-    qint16 preview = 0;
-    qint32 left = 0;  // units of 1/1440 inch
-    qint32 top = 0;
-    bool operator==(const CtrlDataInfo&) const = default;
-};
-
-class frmCtl : public QWidget, public RouteConsole {
+class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview {
     Q_OBJECT
 public:
-    // What the console asks of the rest of the program.
-    struct Hooks {
-        std::function<void(int speed, int wait)> scrollChanged;  // Speed and ScrollStartWait
-        std::function<void()> showOptions;                       // modal options dialog
-        std::function<void()> redrawStopName;                    // after the options dialog
-        std::function<void(bool)> setFarePanelEnabled;
-        std::function<void(int mode)> backlight;                 // Option4_Click
-        std::function<void()> tapeNext, tapeBack, tapeStop, tapeAdjust;
-        std::function<void()> blankStopName;                     // first quit step
-        std::function<void()> quit;                              // the quit steps after the keypad shapes
-        std::function<void(bool)> previewToggled;
-    };
-
-    explicit frmCtl(QWidget* parent = nullptr);
+    // The quit question goes to the reporter.
+    explicit frmCtl(Reporter& reporter, QWidget* parent = nullptr);
     ~frmCtl() override;
 
-    void setRouteControl(RouteControl* control) { m_route = control; }
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    const Hooks& hooks() const { return m_hooks; }
-
-    // Load: the fare panel's title, the keypad shapes, then speech (tapeInit).
-    void Form_Load(QWidget* farePanel, const std::function<void()>& tapeInit);
+    // Load: the fare panel's title and the keypad shapes (speech is prepared next).
+    void Form_Load(QWidget* farePanel);
 
     // RouteConsole
     void setStepButtonsEnabled(bool on) override;
     void setClearButtonEnabled(bool on) override;
     void setInputFramesEnabled(bool on) override;
     void setSliderFrameEnabled(bool on) override;
-    void setAnnouncementGroupEnabled(bool on) override;
     bool lateNight() const override;
+    void showKeypadDisplays(const QString& route, const QString& section) override;
+    void setBusy(bool busy) override;
 
-    // The announcement group: its frame, its four buttons and its caption.
-    void setTapeButtonsEnabled(bool on);
-    void setAnnouncementCaption(const QString& caption);
+    // AnnouncementGroup: the frame grpM_Tape, its four buttons and its caption.
+    void setGroupEnabled(bool on) override;
+    void setButtonsEnabled(bool on) override;
+    void setCaption(const QString& caption) override;
     QGroupBox* announcementGroup() const { return m_grpM_Tape; }
+
+    // TicketPreview: no ticket plugin draws into the picture yet, so it stays blank.
+    void clear() override;
+    void draw(const QString&, const QString&, const QString&, const QString&, qint32, qint16, qint16, int) override {}
+    void repaint() override;
+    int companyIndex() const override { return -1; }
 
     int InputMode() const { return m_inputMode; }
     // A double-click on the background of input frame f: it goes behind the other.
@@ -105,15 +86,33 @@ public:
     QFrame* sliderFrame() const { return m_sliderFrame; }
     QCheckBox* lateNightBox() const { return m_lateNight; }
     QPushButton* previewToggle() const { return m_previewToggle; }
+    QPushButton* settingsButton() const { return m_settings; }
+    QPushButton* versionButton() const { return m_version; }
     QLabel* previewPicture() const { return m_previewPicture; }
     std::array<QPushButton*, 3> backlightButtons() const { return m_backlight; }
     std::array<QPushButton*, 4> tapeButtons() const { return m_tape; }
     const std::array<QRegion, 12>& keyShapes() const { return m_keyShapes; }
 
-    // Asks the quit question; true when the program goes on to quit.
-    bool confirmQuit();
-    // Replaces the question box (tests answer it without a window).
-    std::function<bool()> askQuit;
+Q_SIGNALS:
+    void resetClicked(int mode);          // the two "リセット"
+    void stepClicked(int direction);      // "データ戻し" 0, "データ送り" 1
+    void clearToggled(bool pressed);      // "表示消去"
+    void keypadClicked(int key);          // 0..9, 10 "系統", 11 "区間"
+    void routeListClicked();
+    void sectionListClicked();
+    void routeListChanged(int list, int row);    // the entry chosen in a route digit list, -1 none
+    void sectionListChanged(int list, int row);
+    void scrollChanged(int speed, int wait);     // both slider values, after either changed
+    void backlightClicked(int mode);      // 0 OFF, 1 ON1, 2 ON2
+    void tapeNextClicked();               // "送り"
+    void tapeBackClicked();               // "戻し"
+    void tapeStopClicked();               // "■"
+    void tapeAdjustClicked();             // "調整"
+    void previewToggled(bool open);       // ">>"
+    void optionsRequested();              // "設定..."
+    void versionRequested();              // "ﾊﾞｰｼﾞｮﾝ"
+    void quitStarted();                   // quit confirmed: before the keypad shapes go
+    void quitting();                      // after them: sound, speech, settings file
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,15 +125,16 @@ private:
     void buildListFrame();
     void buildKeypadFrame();
     void buildRightSide();
-    void refreshKeypadDisplays();
     void sliderChanged(int which);
-    void onSettings();
-    void onVersion();
     void applyPreviewWidth();
+    void applyUsable();
 
-    RouteControl* m_route = nullptr;
-    Hooks m_hooks;
+    Reporter& m_reporter;
     int m_inputMode = 0;
+    bool m_busy = false;
+    // The usable state each control was given, shown while not busy.
+    bool m_wantSteps = false, m_wantClear = false, m_wantInput = true, m_wantSliders = true;
+    bool m_wantGroup = false, m_wantTapeButtons = false;
     bool m_quitting = false;
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
     void keepAnchor();

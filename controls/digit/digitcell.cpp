@@ -7,17 +7,6 @@
 #include "controls/digit/digitfaces.h"
 #include "controls/digit/digitgeometry.h"
 #include "core/digittext.h"
-#include "hostlib/dlg100.h"
-
-namespace {
-
-DegitControl::SetDlgFunction g_setDlg = &Call_dlg100;
-
-} // namespace
-
-void DegitControl::setSetDlgFunction(SetDlgFunction fn) {
-    g_setDlg = fn ? fn : &Call_dlg100;
-}
 
 DegitControl::DegitControl(QWidget* parent) : QWidget(parent) {
     registerDigitFaces();
@@ -35,18 +24,24 @@ void DegitControl::setUserSet(bool v) {
 }
 
 void DegitControl::setBaseForeColor(quint32 v) {
+    if (v == m_baseForeColor && upToDate())
+        return;
     m_baseForeColor = v;
     markChanged(QStringLiteral("BaseForeColor"));
     DrawDegit();
 }
 
 void DegitControl::setDegitForeColor(quint32 v) {
+    if (v == m_degitForeColor && upToDate())
+        return;
     m_degitForeColor = v;
     markChanged(QStringLiteral("DegitForeColor"));
     DrawDegit();
 }
 
 void DegitControl::setBackColor(quint32 v) {
+    if (v == m_backColor && upToDate())
+        return;
     m_backColor = v;
     markChanged(QStringLiteral("BackColor"));
     DrawDegit();
@@ -54,21 +49,27 @@ void DegitControl::setBackColor(quint32 v) {
 
 void DegitControl::setFillZero(qint16 v) {
     m_fillZero = qMin(v, m_keta);
+    m_stale = true;
     markChanged(QStringLiteral("FillZero"));
 }
 
 void DegitControl::setZeroMode(qint16 v) {
     m_zeroMode = v < 4 ? v : qint16(0);
+    m_stale = true;
     markChanged(QStringLiteral("ZeroMode"));
 }
 
 void DegitControl::setDegitStyle(qint16 v) {
+    if (v == m_degitStyle && upToDate())
+        return;
     m_degitStyle = v;
     markChanged(QStringLiteral("DegitStyle"));
     DrawDegit();
 }
 
 void DegitControl::setValue(const ::Value& v) {
+    if (v == m_value && upToDate())
+        return;
     m_value = v;
     markChanged(QStringLiteral("Value"));
     DrawDegit();
@@ -88,11 +89,11 @@ void DegitControl::ResetDegit(bool nMode) {
     m_fillZero = fillZero;
 }
 
-qint32 DegitControl::ShowSetDlg() {
+qint32 DegitControl::ShowSetDlg(const SetDlgFunction& dialog) {
     qint16 zeroMode = m_zeroMode;
     qint16 shift = m_shift;
     qint16 fillZero = m_fillZero;
-    const qint32 result = g_setDlg(this, m_keta, zeroMode, shift, fillZero);
+    const qint32 result = dialog ? dialog(this, m_keta, zeroMode, shift, fillZero) : 0;
     m_zeroMode = zeroMode;
     m_shift = shift;
     m_fillZero = fillZero;
@@ -112,6 +113,7 @@ void DegitControl::ReadProperties(const DegitPropertyStore& store) {
     m_value = store.readValue(QStringLiteral("Value"));
     m_userSet = store.readBool(QStringLiteral("UserSet"));
     m_backColor = store.readColor(QStringLiteral("BackColor"));
+    m_stale = true;
 }
 
 void DegitControl::WriteProperties(DegitPropertyStore& store) const {
@@ -136,6 +138,7 @@ void DegitControl::DrawDegit() {
     m_drawnStyle = m_degitStyle;
     m_drawnSize = m_degitSize;
     m_drawnClient = size();
+    m_stale = false;
     m_imageValid = false;
     update();
 }
@@ -229,6 +232,7 @@ M_Degit::M_Degit(QWidget* parent) : DegitControl(parent) {
 
 void M_Degit::setShift(qint16 v) {
     m_shift = qMax<qint16>(0, qMin<qint16>(v, qint16(m_keta - 1)));
+    m_stale = true;
     markChanged(QStringLiteral("Shift"));
 }
 

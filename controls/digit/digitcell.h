@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 
 #include "controls/digit/digitprops.h"
 #include "controls/digit/digitrender.h"
@@ -19,12 +20,9 @@
 class DegitControl : public QWidget {
     Q_OBJECT
 public:
-    // The digit settings dialog as `ShowSetDlg` calls it (the host library's `Call_dlg100`
-    // unless replaced).
-    using SetDlgFunction = qint32 (*)(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift,
-                                      qint16& fillZero);
-    // Replaces the dialog for every cell; nullptr restores `Call_dlg100`.
-    static void setSetDlgFunction(SetDlgFunction fn);
+    // The digit settings dialog `ShowSetDlg` opens (the host library's `Call_dlg100`).
+    using SetDlgFunction =
+        std::function<qint32(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift, qint16& fillZero)>;
 
     bool UserSet() const { return m_userSet; }
     void setUserSet(bool v);
@@ -57,7 +55,7 @@ public:
     void ResetDegit(bool nMode);
     // Opens the digit settings dialog; stores the three values it returns as they are
     // (whatever the result, no limits), redraws and returns the dialog's result.
-    qint32 ShowSetDlg();
+    qint32 ShowSetDlg(const SetDlgFunction& dialog);
 
     // Sets the fields from the store (defaults where it holds nothing) directly: no
     // limits, no resizing, no redraw, nothing marked changed.
@@ -85,6 +83,10 @@ protected:
     // `DrawDegit`: prepares the lit text from the fields now and drops the cached image.
     void DrawDegit();
     void markChanged(const QString& name);
+    // Whether what is drawn follows the fields: a setter given the value it already holds
+    // then has nothing to do. Settings that do not redraw (FillZero, ZeroMode, the
+    // preview's Shift, a store read) leave the drawing behind until the next redraw.
+    bool upToDate() const { return !m_stale; }
     // The lit text of this kind from the prepared text.
     virtual QString litFrom(const QString& prepared) const = 0;
     // Builds the image from what the last drawing prepared, at the size it was drawn for.
@@ -109,6 +111,7 @@ protected:
     qint16 m_degitStyle = 0;
     ::Value m_value;
     quint32 m_backColor = 0;
+    bool m_stale = true;  // see upToDate()
 
 private:
     QString m_prepared;

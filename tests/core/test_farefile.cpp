@@ -3,15 +3,9 @@
 
 #include "core/farefile.h"
 #include "core/paths.h"
-#include "core/report.h"
 #include "hostlib/sjis.h"
 
 namespace {
-
-struct RecordingReporter : Reporter {
-    QStringList reports;
-    void report(const QString& text) override { reports << text; }
-};
 
 // A record whose values encode where they came from, so a mix-up of rows or columns shows.
 FareRecordBytes record(int k, const QByteArray& name = {}) {
@@ -65,7 +59,6 @@ private Q_SLOTS:
     void shorterRouteClearsRowsAbove();
     void names_data();
     void names();
-    void programFormReportsMessage();
 };
 
 void TestFareFile::setCell_data() {
@@ -271,16 +264,6 @@ void TestFareFile::names() {
     QCOMPARE(io.table.stopName(1), name);
     QCOMPARE(io.table.stopName(2), QStringLiteral("停留所2"));
     QCOMPARE(io.table.value(1, 1), qint16(1001));
-}
-
-void TestFareFile::programFormReportsMessage() {
-    RecordingReporter rep;
-    QVERIFY(!LoadFareFile(m_dir.path(), QStringLiteral("77777"), 1, rep));
-    QCOMPARE(rep.reports, QStringList{fareMissingMessage()});
-    write(QStringLiteral("3.hy3"), route(3));
-    QVERIFY(LoadFareFile(m_dir.path(), QStringLiteral("3"), 2, rep));
-    QCOMPARE(rep.reports.size(), 1);
-    QCOMPARE(dataIo().route.DataIndex, qint16(1));
 }
 
 QTEST_APPLESS_MAIN(TestFareFile)

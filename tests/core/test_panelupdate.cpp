@@ -1,6 +1,8 @@
 // The fare panel update (DispData) and the ticket-number label texts.
 #include <QtTest>
 
+#include "tests/stub/stubhost.h"
+
 #include "core/dispdata.h"
 #include "core/seiriken.h"
 
@@ -35,8 +37,9 @@ struct RecordingPanel : FarePanelView, TicketPreview {
     int companyIndex() const override { return company; }
 };
 
-struct FixedClock : WallClock {
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+// The stub host's clock, standing at a fixed moment.
+struct FixedClock : StubHost {
+    FixedClock() { setNow(QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9))); }
 };
 
 // Four stops. Value column i of row n is 100 n + i, except for the special fares of row 3

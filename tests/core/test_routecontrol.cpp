@@ -1,21 +1,21 @@
-// Route setting, stepping, display clear and the keypad, against recording fakes.
+// Route setting, stepping, display clear and the keypad, against the recording host and
+// a recording panel and console that write into the same log.
 #include <QtTest>
 
 #include "core/farefile.h"
-#include "core/report.h"
 #include "core/routecontrol.h"
 #include "hostlib/sjis.h"
+#include "tests/stub/stubhost.h"
 
 namespace {
 
-// Every side effect of the route control, as one ordered log.
-struct Recorder : RoutePanel, RouteConsole, CuePlayer, AnnouncementLoader, Reporter, Sleeper {
-    QStringList log;
+// The panel, console and announcement group, as one ordered log shared with the host.
+struct Recorder : RoutePanel, RouteConsole, AnnouncementGroup {
+    explicit Recorder(QStringList& l) : log(l) {}
+    QStringList& log;
     QMap<int, Value> cells;
     qint16 mode = 0;
     bool night = false;
-    bool speech = true;
-    bool lampLitDuringSleep = false;
     bool lamp = false;
 
     void setCellValue(int c, const Value& v) override { cells[c] = v; }
@@ -42,33 +42,26 @@ struct Recorder : RoutePanel, RouteConsole, CuePlayer, AnnouncementLoader, Repor
     void setClearButtonEnabled(bool on) override { log << QStringLiteral("clear %1").arg(on); }
     void setInputFramesEnabled(bool on) override { log << QStringLiteral("input %1").arg(on); }
     void setSliderFrameEnabled(bool on) override { log << QStringLiteral("slider %1").arg(on); }
-    void setAnnouncementGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
     bool lateNight() const override { return night; }
-    void play(const QString& f, const QString& slot, bool sync) override {
-        log << QStringLiteral("play %1 %2 %3").arg(slot, f).arg(sync ? "sync" : "async");
-    }
-    void TapeLoad(const QString& folder, const QString& route) override {
-        log << QStringLiteral("tape %1|%2").arg(folder, route);
-    }
-    bool speechAvailable() const override { return speech; }
-    void report(const QString& t) override { log << QStringLiteral("report ") + t; }
-    void sleepMs(int ms) override {
-        lampLitDuringSleep = lamp;
-        log << QStringLiteral("sleep %1").arg(ms);
-    }
+    void showKeypadDisplays(const QString& r, const QString& s) override { log << QStringLiteral("keypad %1-%2").arg(r, s); }
+    void setBusy(bool on) override { log << QStringLiteral("busy %1").arg(on); }
+    void setGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
+    void setButtonsEnabled(bool on) override { log << QStringLiteral("tape buttons %1").arg(on); }
+    void setCaption(const QString& c) override { log << QStringLiteral("tape caption ") + c; }
 };
 
 struct Fixture {
     QTemporaryDir dir;
-    DataIo io;
-    OptionValues options;
-    Recorder rec;
+    Simulation sim;
+    StubHost host;
+    Recorder rec{host.log};
     NoTicketPreview preview;
-    WallClock clock;
-    RouteControl control{{io, options, rec, rec, rec, rec, preview, rec, rec, clock}};
+    RouteControl control{{sim, rec, rec, rec, preview, host.host()}};
+    DataIo& io = sim.io;
+    OptionValues& options = sim.options;
 
     // Route 12 with `rows` stops; value column 25 of row n holds sound selector n - 2.
-    Fixture(int rows = 5) {
+    explicit Fixture(int rows = 5) {
         std::vector<FareRecordBytes> recs;
         for (int n = 1; n <= rows; ++n) {
             FareRecordBytes r;
@@ -84,6 +77,7 @@ struct Fixture {
         f.write(encodeFareFile(recs));
         f.close();
         options.fareFolder = dir.path();
+        options.announcementFolder = dir.path();
         options.sound.routeSetting = QStringLiteral("route.wav");
         options.sound.reset = QStringLiteral("key.wav");
         options.sound.stepFixed = QStringLiteral("step.wav");
@@ -92,6 +86,17 @@ struct Fixture {
     void setRoute(const QString& route, const QString& section) {
         control.entry().routeDisplay = route;
         control.entry().sectionDisplay = section;
+    }
+    // A route setting from the keypad, lamp test included.
+    void reset(const QString& route, const QString& section) {
+        setRoute(route, section);
+        control.RouteReset(1);
+        host.advance(LampTestMs);
+    }
+    void writeAnnouncements(const QByteArray& text) {
+        QFile f(dir.filePath(QStringLiteral("12tp.csv")));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
     }
 };
 
@@ -113,6 +118,12 @@ private Q_SLOTS:
     void columnDrivenStepSound();
     void displayClear();
     void prefixFollowsTheRow();
+    void announcementsLoadWithTheRoute_data();
+    void announcementsLoadWithTheRoute();
+    void synchronousStepWaitsForItsSound();
+    void requestsWhileBusyAreIgnored_data();
+    void requestsWhileBusyAreIgnored();
+    void simulationsShareNothing();
 };
 
 void TestRouteControl::entryTexts_data() {
@@ -163,7 +174,10 @@ void TestRouteControl::keypad() {
     QCOMPARE(fx.control.entry().routeDisplay, route);
     QCOMPARE(fx.control.entry().sectionDisplay, section);
     // Every key sounds, the ignored ones too.
-    QCOMPARE(fx.rec.log.count(QStringLiteral("play S1 key.wav async")), keys.size());
+    QCOMPARE(fx.host.log.count(QStringLiteral("play S1 key.wav async")), keys.size());
+    // The displays show the entry after every key.
+    QCOMPARE(fx.host.log.filter(QStringLiteral("keypad")).size(), keys.size());
+    QCOMPARE(fx.host.log.last(), QStringLiteral("keypad %1-%2").arg(route, section));
 }
 
 void TestRouteControl::resetSequence() {
@@ -171,22 +185,32 @@ void TestRouteControl::resetSequence() {
     fx.rec.mode = 2;
     fx.setRoute(QStringLiteral("00012"), QStringLiteral("002"));
     fx.control.RouteReset(1);
-    const QStringList expected{
+    // Up to the lamp test; then the program waits three seconds with every digit lit.
+    const QStringList untilLamp{
         "play S1 route.wav async",
-        "tape |12",  // the announcement folder is empty: bare file names
+        "tape group 0",  // no announcement file for route 12
         "tsugiwa 0", "chimei 系統選別中", "tsugiwa 2",
-        "reset 1", "events", "sleep 3000", "zero",
+        "busy 1", "reset 1", "wait 3000",
+    };
+    QCOMPARE(fx.host.log, untilLamp);
+    QVERIFY(fx.rec.lamp);
+    fx.host.advance(LampTestMs - 1);
+    QCOMPARE(fx.host.log, untilLamp);
+    fx.host.advance(1);
+    const QStringList afterLamp{
+        "zero",
         "step 1", "clear 1",
         "tsugiwa 2",
         // DispData of row 2: the prefix goes on first, the stop name after it.
         "events", "tsugiwa -1", "chimei 停2",
+        "busy 0",
     };
-    QCOMPARE(fx.rec.log, expected);
-    QVERIFY(fx.rec.lampLitDuringSleep);
+    QCOMPARE(fx.host.log.mid(untilLamp.size()), afterLamp);
+    QVERIFY(fx.host.idle());
     QCOMPARE(fx.io.route.KeitouText, QStringLiteral("00012"));
     QCOMPARE(fx.io.route.StartKukan, qint16(2));
     QCOMPARE(fx.io.route.DataIndex, qint16(1));
-    QCOMPARE(fx.io.route.KeptDate, ticketDateText(QDate::currentDate()));
+    QCOMPARE(fx.io.route.KeptDate, QStringLiteral("12-20-2026"));
     // Cell 1 lies below the start section and keeps the 0 of the lamp test's end.
     QCOMPARE(fx.rec.cells.value(1), Value(0));
     QCOMPARE(fx.rec.cells.value(2), Value(21));
@@ -206,15 +230,15 @@ void TestRouteControl::failedResetKeepsRouteAndState() {
     QFETCH(QString, section);
     QFETCH(QString, message);
     Fixture fx;
-    fx.setRoute(QStringLiteral("12"), QStringLiteral("3"));
-    fx.control.RouteReset(1);
-    fx.rec.log.clear();
+    fx.reset(QStringLiteral("12"), QStringLiteral("3"));
+    fx.host.log.clear();
 
     fx.setRoute(route, section);
     fx.control.RouteReset(1);
-    QCOMPARE(fx.rec.log.filter(QStringLiteral("report")), QStringList{QStringLiteral("report ") + message});
+    QCOMPARE(fx.host.log.filter(QStringLiteral("report")), QStringList{QStringLiteral("report ") + message});
     // Nothing after the load runs: no lamp test, no button is disabled again.
-    QVERIFY(fx.rec.log.filter(QRegularExpression(QStringLiteral("^(reset|step|clear|chimei) .*"))).isEmpty());
+    QVERIFY(fx.host.log.filter(QRegularExpression(QStringLiteral("^(reset|step|clear|chimei|busy|wait) .*"))).isEmpty());
+    QVERIFY(!fx.control.busy());
     // The route entry takes its new values; the loaded route stays.
     QCOMPARE(fx.io.route.KeitouText, route);
     QCOMPARE(fx.io.route.DataIndex, qint16(2));
@@ -241,19 +265,18 @@ void TestRouteControl::stepBounds() {
     QFETCH(int, index);
     Fixture fx;
     if (loaded) {
-        fx.setRoute(QStringLiteral("12"), section);
-        fx.control.RouteReset(1);
+        fx.reset(QStringLiteral("12"), section);
         if (section == QLatin1String("4"))
             fx.control.DataStep(1);  // to the last row, 5
     }
     const int before = fx.io.route.DataIndex;
-    fx.rec.log.clear();
+    fx.host.log.clear();
     fx.control.DataStep(direction);
     QCOMPARE(int(fx.io.route.DataIndex), index);
     if (index == before)
-        QVERIFY2(fx.rec.log.isEmpty(), qPrintable(fx.rec.log.join(QLatin1Char('|'))));  // no sound, no redraw
+        QVERIFY2(fx.host.log.isEmpty(), qPrintable(fx.host.log.join(QLatin1Char('|'))));  // no sound, no redraw
     else
-        QCOMPARE(fx.rec.log.filter(QStringLiteral("chimei")), QStringList{QStringLiteral("chimei 停%1").arg(index + 1)});
+        QCOMPARE(fx.host.log.filter(QStringLiteral("chimei")), QStringList{QStringLiteral("chimei 停%1").arg(index + 1)});
 }
 
 void TestRouteControl::columnDrivenStepSound_data() {
@@ -276,28 +299,33 @@ void TestRouteControl::columnDrivenStepSound() {
     fx.options.sound.stepPlaying.choose(PlaySync);
     // Step to the row before, then forward (or, for row 1, back from row 2).
     const bool back = toRow == 1;
-    fx.setRoute(QStringLiteral("12"), QString::number(back ? 2 : toRow - 1));
-    fx.control.RouteReset(1);
-    fx.rec.log.clear();
+    fx.reset(QStringLiteral("12"), QString::number(back ? 2 : toRow - 1));
+    fx.host.log.clear();
     fx.control.DataStep(back ? 0 : 1);
     QCOMPARE(int(fx.io.route.DataIndex), toRow - 1);
-    QCOMPARE(fx.rec.log.filter(QStringLiteral("play")), sound.isEmpty() ? QStringList{} : QStringList{sound});
+    QCOMPARE(fx.host.log.filter(QStringLiteral("play")), sound.isEmpty() ? QStringList{} : QStringList{sound});
     // The panel changes either way, after the sound.
-    QCOMPARE(fx.rec.log.filter(QStringLiteral("chimei")).size(), 1);
+    fx.host.settle();
+    QCOMPARE(fx.host.log.filter(QStringLiteral("chimei")).size(), 1);
 }
 
 void TestRouteControl::displayClear() {
     Fixture fx;
-    fx.setRoute(QStringLiteral("12"), QStringLiteral("2"));
-    fx.control.RouteReset(1);
-    fx.rec.log.clear();
+    fx.reset(QStringLiteral("12"), QStringLiteral("2"));
+    fx.host.log.clear();
     fx.control.DisplayClear(true);
-    QCOMPARE(fx.rec.log, (QStringList{"chimei ", "reset 0", "clock stop", "input 0", "step 0", "tape group 0", "slider 0"}));
-    fx.rec.log.clear();
-    fx.rec.speech = false;
+    QCOMPARE(fx.host.log, (QStringList{"chimei ", "reset 0", "clock stop", "input 0", "step 0", "tape group 0", "slider 0"}));
+    fx.host.log.clear();
+    fx.sim.announcements.SpeechAvailable = false;
     fx.control.DisplayClear(false);
-    QCOMPARE(fx.rec.log.mid(0, 5), (QStringList{"input 1", "step 1", "slider 1", "clock restart", "tape group 0"}));
-    QCOMPARE(fx.rec.log.last(), QStringLiteral("chimei 停2"));
+    QCOMPARE(fx.host.log.mid(0, 5), (QStringList{"input 1", "step 1", "slider 1", "clock restart", "tape group 0"}));
+    QCOMPARE(fx.host.log.last(), QStringLiteral("chimei 停2"));
+    // With speech the release gives the group back.
+    fx.control.DisplayClear(true);
+    fx.sim.announcements.SpeechAvailable = true;
+    fx.host.log.clear();
+    fx.control.DisplayClear(false);
+    QVERIFY(fx.host.log.contains(QStringLiteral("tape group 1")));
 }
 
 void TestRouteControl::prefixFollowsTheRow() {
@@ -307,7 +335,7 @@ void TestRouteControl::prefixFollowsTheRow() {
         // The prefix mode in force when the stop name was last set.
         qint16 mode = -9;
         QString name;
-        for (const QString& l : fx.rec.log) {
+        for (const QString& l : fx.host.log) {
             if (l.startsWith(QLatin1String("tsugiwa ")))
                 mode = static_cast<qint16>(l.mid(8).toInt());
             if (l.startsWith(QLatin1String("chimei ")))
@@ -315,8 +343,7 @@ void TestRouteControl::prefixFollowsTheRow() {
         }
         return name;
     };
-    fx.setRoute(QStringLiteral("12"), QStringLiteral("1"));
-    fx.control.RouteReset(1);
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
     QCOMPARE(lastName(), QStringLiteral("停1@0"));  // the first stop never carries 次は
     QCOMPARE(fx.rec.mode, qint16(2));
     fx.control.DataStep(1);
@@ -324,10 +351,125 @@ void TestRouteControl::prefixFollowsTheRow() {
     fx.control.DataStep(0);
     QCOMPARE(lastName(), QStringLiteral("停1@0"));
     // A trip that starts at a later section shows its first stop with the prefix.
-    fx.setRoute(QStringLiteral("12"), QStringLiteral("4"));
-    fx.control.RouteReset(1);
+    fx.reset(QStringLiteral("12"), QStringLiteral("4"));
     QCOMPARE(lastName(), QStringLiteral("停4@2"));
 }
 
-QTEST_APPLESS_MAIN(TestRouteControl)
+void TestRouteControl::announcementsLoadWithTheRoute_data() {
+    QTest::addColumn<QString>("os");
+    QTest::addColumn<bool>("speech");
+    QTest::addColumn<QByteArray>("file");  // empty: no file
+    QTest::addColumn<QStringList>("group");
+    QTest::addColumn<int>("count");
+    const QString debian = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    QTest::newRow("loaded with speech: group and buttons on")
+        << debian << true << QByteArray("a,1,0\r\nb,0,0\r\n") << QStringList{"tape group 1", "tape buttons 1"} << 2;
+    QTest::newRow("loaded without speech: group untouched") << debian << false << QByteArray("a,1,0\r\n") << QStringList{} << 1;
+    QTest::newRow("failed with speech: group off") << debian << true << QByteArray() << QStringList{"tape group 0"} << 0;
+    QTest::newRow("failed without speech: group off") << debian << false << QByteArray() << QStringList{"tape group 0"} << 0;
+    QTest::newRow("Windows Vista reads nothing, group untouched")
+        << QStringLiteral("Windows Vista") << true << QByteArray("a,1,0\r\n") << QStringList{} << 0;
+}
+
+void TestRouteControl::announcementsLoadWithTheRoute() {
+    QFETCH(QString, os);
+    QFETCH(bool, speech);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, group);
+    QFETCH(int, count);
+    Fixture fx;
+    fx.host.osName = os;
+    fx.sim.announcements.SpeechAvailable = speech;
+    if (!file.isEmpty())
+        fx.writeAnnouncements(file);
+    // The announcement file is found by the folder and the number without leading zeros.
+    fx.reset(QStringLiteral("00012"), QStringLiteral("1"));
+    QCOMPARE(fx.host.log.filter(QStringLiteral("tape ")), group);
+    QCOMPARE(int(fx.sim.announcements.table.Count), count);
+    QCOMPARE(int(fx.sim.announcements.table.Current), 0);
+}
+
+void TestRouteControl::synchronousStepWaitsForItsSound() {
+    Fixture fx;
+    fx.options.sound.stepPlaying.choose(PlaySync);
+    fx.host.cueLengthMs = 700;
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
+    fx.host.log.clear();
+    fx.control.DataStep(1);
+    // The sound plays to its end before the panel changes; the console is busy meanwhile.
+    QCOMPARE(fx.host.log, (QStringList{"busy 1", "play S2 step.wav sync"}));
+    QCOMPARE(fx.io.route.DataIndex, qint16(1));
+    fx.host.advance(699);
+    QCOMPARE(fx.host.log.size(), 2);
+    fx.host.advance(1);
+    QCOMPARE(fx.host.log.mid(2), (QStringList{"events", "tsugiwa -1", "chimei 停2", "busy 0"}));
+    QCOMPARE(fx.rec.cells.value(1), Value(20));
+    // Asynchronous: the panel changes at once while the sound plays.
+    fx.options.sound.stepPlaying.choose(PlayAsync);
+    fx.host.log.clear();
+    fx.control.DataStep(1);
+    QCOMPARE(fx.host.log.first(), QStringLiteral("busy 1"));
+    QCOMPARE(fx.host.log.at(1), QStringLiteral("play S2 step.wav async"));
+    QCOMPARE(fx.host.log.last(), QStringLiteral("busy 0"));
+    QVERIFY(fx.host.idle());
+}
+
+void TestRouteControl::requestsWhileBusyAreIgnored_data() {
+    QTest::addColumn<QString>("during");  // what runs: "lamp" or "sound"
+    QTest::addColumn<QString>("request");
+    QTest::newRow("reset pressed again during the lamp test") << "lamp" << "reset";
+    QTest::newRow("step during the lamp test") << "lamp" << "step";
+    QTest::newRow("display clear during the lamp test") << "lamp" << "clear";
+    QTest::newRow("step during a synchronous step sound") << "sound" << "step";
+    QTest::newRow("reset during a synchronous step sound") << "sound" << "reset";
+}
+
+void TestRouteControl::requestsWhileBusyAreIgnored() {
+    QFETCH(QString, during);
+    QFETCH(QString, request);
+    Fixture fx;
+    fx.options.sound.stepPlaying.choose(PlaySync);
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
+    fx.host.log.clear();
+    if (during == QLatin1String("lamp")) {
+        fx.setRoute(QStringLiteral("12"), QStringLiteral("2"));
+        fx.control.RouteReset(1);
+    } else {
+        fx.control.DataStep(1);
+    }
+    QVERIFY(fx.control.busy());
+    const int before = fx.host.log.size();
+    // A held key or a second click: twenty times over.
+    for (int i = 0; i < 20; ++i) {
+        if (request == QLatin1String("reset"))
+            fx.control.RouteReset(1);
+        else if (request == QLatin1String("step"))
+            fx.control.DataStep(1);
+        else
+            fx.control.DisplayClear(true);
+    }
+    QCOMPARE(fx.host.log.size(), before);
+    fx.host.settle();
+    // One setting or step, and one panel update that shows one row.
+    QCOMPARE(fx.host.log.filter(QStringLiteral("chimei 停")), QStringList{QStringLiteral("chimei 停2")});
+    QCOMPARE(fx.io.route.DataIndex, qint16(1));
+    QVERIFY(!fx.control.busy());
+    QCOMPARE(fx.host.log.last(), QStringLiteral("busy 0"));
+}
+
+void TestRouteControl::simulationsShareNothing() {
+    Fixture a, b;
+    a.reset(QStringLiteral("12"), QStringLiteral("3"));
+    a.control.DataStep(1);
+    QCOMPARE(a.io.route.DataIndex, qint16(3));
+    QCOMPARE(b.io.route.DataCount, qint16(0));
+    QCOMPARE(b.io.route.KeitouText, QString());
+    QCOMPARE(b.io.table, FareTable());
+    QVERIFY(b.host.log.isEmpty());
+    b.reset(QStringLiteral("12"), QStringLiteral("1"));
+    QCOMPARE(a.io.route.DataIndex, qint16(3));
+    QCOMPARE(b.io.route.DataIndex, qint16(0));
+}
+
+QTEST_GUILESS_MAIN(TestRouteControl)
 #include "test_routecontrol.moc"

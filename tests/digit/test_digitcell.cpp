@@ -105,7 +105,8 @@ qint32 fakeDialog(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift, 
 class TestDigitCell : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { DegitControl::setSetDlgFunction(nullptr); }
+    void sameValueSetters_data();
+    void sameValueSetters();
 
     void setterLimits_data();
     void setterLimits();
@@ -563,6 +564,34 @@ void TestDigitCell::storeRejectsBadValues() {
     QCOMPARE(store.read(name), before);
 }
 
+void TestDigitCell::sameValueSetters_data() {
+    QTest::addColumn<QString>("between");  // a setting that does not redraw, changed in between
+    QTest::addColumn<bool>("redraws");
+    QTest::newRow("nothing changed: the same value does nothing") << "" << false;
+    // The caller gives Value again to show a new zero rule or leading zeros.
+    QTest::newRow("after FillZero the same value redraws") << "FillZero" << true;
+    QTest::newRow("after ZeroMode the same value redraws") << "ZeroMode" << true;
+}
+
+void TestDigitCell::sameValueSetters() {
+    QFETCH(QString, between);
+    QFETCH(bool, redraws);
+    M_DegitEm cell;
+    cell.ReadProperties({});
+    cell.resize(88, 34);
+    cell.setValue(Value(5));
+    cell.setBackColor(0x112233);
+    if (between == QLatin1String("FillZero"))
+        cell.setFillZero(4);
+    else if (between == QLatin1String("ZeroMode"))
+        cell.setZeroMode(1);
+    cell.clearChangedProperties();
+    cell.setValue(Value(5));
+    cell.setBackColor(0x112233);
+    QCOMPARE(cell.changedProperties().contains(u"Value"_qs), redraws);
+    QCOMPARE(cell.litText(), between == QLatin1String("FillZero") ? u"0005"_qs : u"   5"_qs);
+}
+
 void TestDigitCell::showSetDlgStoresWhatComesBack_data() {
     QTest::addColumn<int>("result");
     QTest::newRow("confirmed") << 1;
@@ -572,7 +601,6 @@ void TestDigitCell::showSetDlgStoresWhatComesBack_data() {
 
 void TestDigitCell::showSetDlgStoresWhatComesBack() {
     QFETCH(int, result);
-    DegitControl::setSetDlgFunction(&fakeDialog);
     g_fakeResult = result;
     M_DegitEm cell;
     cell.ReadProperties({});
@@ -580,7 +608,7 @@ void TestDigitCell::showSetDlgStoresWhatComesBack() {
     cell.setZeroMode(2);
     cell.setFillZero(3);
     cell.setValue(12);
-    QCOMPARE(cell.ShowSetDlg(), qint32(result));
+    QCOMPARE(cell.ShowSetDlg(&fakeDialog), qint32(result));
     QCOMPARE(g_call.owner, static_cast<QWidget*>(&cell));
     QCOMPARE(g_call.keta, qint16(4));
     QCOMPARE(g_call.zeroMode, qint16(2));
@@ -619,7 +647,7 @@ void TestDigitCell::showSetDlgThroughTheDialog() {
         dlg->findChild<QSpinBox*>(u"fillZeroBox"_qs)->setValue(2);
         dlg->findChild<QAbstractButton*>(ok ? u"okButton"_qs : u"cancelButton"_qs)->click();
     });
-    const qint32 result = cell->ShowSetDlg();
+    const qint32 result = cell->ShowSetDlg(&Call_dlg100);
 
     QCOMPARE(dialogParent, static_cast<QWidget*>(&window));
     QVERIFY(ketaText.contains(u'4'));

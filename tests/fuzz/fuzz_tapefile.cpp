@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unistd.h>
 
-#include "sound/announcements.h"
+#include "core/announcements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = QDir::tempPath() + QStringLiteral("/zelmora-fuzz-%1tp.csv").arg(getpid());

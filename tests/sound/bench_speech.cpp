@@ -10,26 +10,61 @@
 #include "sound/kana.h"
 #include "sound/sdlmedia.h"
 #include "sound/speech.h"
-#include "sound/tape.h"
+#include "core/tapecontrol.h"
+#include "tests/stub/stubhost.h"
 
 namespace {
 
 const QString Announcement20 = QStringLiteral("次は、市役所前です。お降りの方はどうぞ。");
 
+// The real engine behind the announcement controls' interface.
+struct EngineAdapter final : SpeechEngine {
+    explicit EngineAdapter(std::unique_ptr<JapaneseSpeech> e) : engine(std::move(e)) {}
+    void speak(const QString& text) override { engine->speak(text); }
+    void stop() override { engine->stop(); }
+    qint32 status() override { return engine->status(); }
+    void showSettingsDialog(QWidget*, const QString&) override {}
+    std::unique_ptr<JapaneseSpeech> engine;
+};
+
+struct RealSpeech final : Speech {
+    JapaneseSpeech* last = nullptr;
+    std::unique_ptr<SpeechEngine> createEngine() override {
+        auto e = JapaneseSpeech::create(programSpeechConfig());
+        if (!e)
+            return nullptr;
+        last = e.get();
+        return std::make_unique<EngineAdapter>(std::move(e));
+    }
+};
+
+struct NoGroup final : AnnouncementGroup {
+    void setGroupEnabled(bool) override {}
+    void setButtonsEnabled(bool) override {}
+    void setCaption(const QString&) override {}
+};
+
+struct NoSteps final : FareStepper {
+    bool busy() const override { return false; }
+    void hold() override {}
+    void release() override {}
+    void stepFor(int, std::function<void()> done) override { done(); }
+};
+
 struct TapeRig {
-    SdlMediaService media;
-    SoundPlayer player{media, QStringLiteral("zelmora")};
-    AnnouncementData data;
+    StubHost stub;
+    RealSpeech speechService;
+    Simulation sim;
+    NoGroup group;
+    NoSteps steps;
+    TapeControl tape{sim, Host{stub, speechService, stub, stub, stub}, group, steps};
     JapaneseSpeech* speech = nullptr;
-    MTape tape{data, player, [this]() -> std::unique_ptr<SpeechEngine> {
-                   auto e = JapaneseSpeech::create(programSpeechConfig());
-                   speech = e.get();
-                   return e;
-               }};
+    AnnouncementData& data = sim.announcements;
     TapeRig() {
         data.table.rows.assign(1, Announcement{Announcement20, 0, 0});
         data.table.Count = 1;
         tape.TapeInit();
+        speech = speechService.last;
     }
 };
 

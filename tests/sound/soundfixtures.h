@@ -13,6 +13,7 @@
 #include "sound/pcm.h"
 #include "sound/sndapi.h"
 #include "sound/speech.h"
+#include "tests/stub/stubhost.h"
 
 namespace fixtures {
 
@@ -61,13 +62,16 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // Records the media commands in the media service's own words. With `playsOnly` it keeps
-// just "play <file name> <alias>[ wait]", which is what announcement tests compare.
+// just "play <file name> <alias>". With a clock, a sound that was started plays for
+// `lengthMs` of that clock's time.
 class RecordingMedia : public MediaService {
 public:
-    explicit RecordingMedia(QStringList& log, bool playsOnly = false) : m_log(log), m_playsOnly(playsOnly) {}
+    explicit RecordingMedia(QStringList& log, bool playsOnly = false, const Clock* clock = nullptr, int lengthMs = 200)
+        : m_log(log), m_playsOnly(playsOnly), m_clock(clock), m_lengthMs(lengthMs) {}
 
     void close(const QString& alias) override {
         m_open.erase(alias);
+        m_started.erase(alias);
         if (!m_playsOnly)
             m_log << QStringLiteral("close ") + alias;
     }
@@ -79,48 +83,34 @@ public:
                               type == DeviceType::WaveAudio ? QStringLiteral("waveaudio") : QStringLiteral("sequencer"),
                               alias);
     }
-    void play(const QString& alias, bool wait) override {
+    void play(const QString& alias) override {
+        if (m_clock)
+            m_started[alias] = m_clock->now();
         if (m_playsOnly)
-            m_log << QStringLiteral("play %1 %2%3").arg(m_open[alias], alias, wait ? QStringLiteral(" wait") : QString());
+            m_log << QStringLiteral("play %1 %2").arg(m_open[alias], alias);
         else
-            m_log << QStringLiteral("play %1 from 0%2").arg(alias, wait ? QStringLiteral(" wait") : QString());
+            m_log << QStringLiteral("play %1 from 0").arg(alias);
     }
     void stop(const QString& alias) override {
+        m_started.erase(alias);
         if (!m_playsOnly)
             m_log << QStringLiteral("stop ") + alias;
     }
-    void sleep(int ms) override {
-        if (!m_playsOnly)
-            m_log << QStringLiteral("sleep %1").arg(ms);
+    bool isPlaying(const QString& alias) const override { return remainingMs(alias) > 0; }
+    qint64 remainingMs(const QString& alias) const override {
+        const auto it = m_started.find(alias);
+        if (!m_clock || it == m_started.end())
+            return 0;
+        return qMax<qint64>(0, m_lengthMs - it->second.msecsTo(m_clock->now()));
     }
 
 private:
     QStringList& m_log;
     bool m_playsOnly;
+    const Clock* m_clock;
+    int m_lengthMs;
     std::map<QString, QString> m_open;
-};
-
-// A speech engine that writes what it is asked into the log. Texts in failOn make speak
-// report failure (status -1).
-class RecordingSpeech : public SpeechEngine {
-public:
-    explicit RecordingSpeech(QStringList& log, QStringList failOn = {}) : m_log(log), m_failOn(std::move(failOn)) {}
-    ~RecordingSpeech() override { m_log << QStringLiteral("released"); }
-
-    void speak(const QString& text) override {
-        m_log << QStringLiteral("speak ") + text;
-        m_status = m_failOn.contains(text) ? -1 : 0;
-    }
-    void stop() override { m_log << QStringLiteral("stop"); }
-    qint32 status() override { return m_status; }
-    void showSettingsDialog(QWidget* owner, const QString& title) override {
-        m_log << QStringLiteral("dialog %1 %2").arg(title, owner ? QStringLiteral("owned") : QStringLiteral("unowned"));
-    }
-
-private:
-    QStringList& m_log;
-    QStringList m_failOn;
-    qint32 m_status = 0;
+    std::map<QString, QDateTime> m_started;
 };
 
 }  // namespace fixtures

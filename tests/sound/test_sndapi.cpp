@@ -5,6 +5,7 @@
 #include "sound/pcm.h"
 #include "sound/sdlmedia.h"
 #include "sound/sndapi.h"
+#include "core/systemclock.h"
 #include "soundfixtures.h"
 
 using namespace fixtures;
@@ -13,12 +14,22 @@ class TestSndApi : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    SystemClock m_clock;
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Plays on the real output and the real clock; returns how long the call itself took.
+    qint64 play(SoundPlayer& player, const QString& file, const QString& slot, bool synchronous,
+                bool* done = nullptr) {
+        QElapsedTimer t;
+        t.start();
+        player.SndPlay(file, slot, synchronous, 0, [done] { if (done) *done = true; });
+        return t.elapsed();
+    }
 
 private Q_SLOTS:
     void initTestCase();
     void slotCommands_data();
     void slotCommands();
+    void replacedSoundEndsTheWait();
     void closeAllClosesFourSlotsInOrder();
 
     void midiDuration_data();
@@ -31,8 +42,8 @@ private Q_SLOTS:
     void realEndings();
     void realNothingSentKeepsSlotPlaying_data();
     void realNothingSentKeepsSlotPlaying();
-    void realSynchronousBlocksForItsLength_data();
-    void realSynchronousBlocksForItsLength();
+    void realSynchronousEndsWithItsSound_data();
+    void realSynchronousEndsWithItsSound();
     void realAsynchronousReturnsAtOnce();
     void realReplacedSoundStops();
     void realOtherSlotsOverlap();
@@ -65,58 +76,79 @@ void TestSndApi::initTestCase() {
 
 void TestSndApi::slotCommands_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("synchronous");
+    QTest::addColumn<bool>("synchronous");
     QTest::addColumn<int>("pause");
     QTest::addColumn<QStringList>("commands");
 
+    // A synchronous sound returns at once and finishes ("done") when the sound (200 ms
+    // here) has ended; an asynchronous one finishes before it returns.
     const auto wave = [](const QString& name, bool wait) {
         QStringList c{"close panelS2", QStringLiteral("open \"%1\" type waveaudio alias panelS2 wait").arg(name)};
         if (wait)
-            c << "play panelS2 from 0 wait" << "sleep 0";
+            c << "play panelS2 from 0" << "wait 200" << "returned" << "done";
         else
-            c << "stop panelS2" << "play panelS2 from 0" << "sleep 0";
+            c << "stop panelS2" << "play panelS2 from 0" << "done" << "returned";
         return c;
     };
-    QTest::newRow(".WAV synchronous") << "a.WAV" << 1 << 0 << wave("a.WAV", true);
-    QTest::newRow(".wav asynchronous") << "b.wav" << 0 << 0 << wave("b.wav", false);
-    QTest::newRow(".Wav, any non-zero flag is synchronous") << "c.Wav" << -1 << 0 << wave("c.Wav", true);
-    QTest::newRow(".MID as sequencer") << "d.MID" << 1 << 0
+    QTest::newRow(".WAV synchronous") << "a.WAV" << true << 0 << wave("a.WAV", true);
+    QTest::newRow(".wav asynchronous") << "b.wav" << false << 0 << wave("b.wav", false);
+    QTest::newRow(".MID as sequencer") << "d.MID" << true << 0
                                        << QStringList{"close panelS2", "open \"d.MID\" type sequencer alias panelS2 wait",
-                                                      "play panelS2 from 0 wait", "sleep 0"};
-    QTest::newRow(".mid asynchronous") << "e.mid" << 0 << 0
+                                                      "play panelS2 from 0", "wait 200", "returned", "done"};
+    QTest::newRow(".mid asynchronous") << "e.mid" << false << 0
                                        << QStringList{"close panelS2", "open \"e.mid\" type sequencer alias panelS2 wait",
-                                                      "stop panelS2", "play panelS2 from 0", "sleep 0"};
-    QTest::newRow("synchronous then the pause") << "a.WAV" << 1 << 250
+                                                      "stop panelS2", "play panelS2 from 0", "done", "returned"};
+    QTest::newRow("synchronous then the pause") << "a.WAV" << true << 250
                                                 << QStringList{"close panelS2",
                                                                "open \"a.WAV\" type waveaudio alias panelS2 wait",
-                                                               "play panelS2 from 0 wait", "sleep 250"};
+                                                               "play panelS2 from 0", "wait 200", "returned",
+                                                               "wait 250", "done"};
     // Other endings only close the slot: what played there stops and nothing new plays.
-    QTest::newRow(".wave closes only") << "f.wave" << 1 << 0 << QStringList{"close panelS2"};
-    QTest::newRow(".WAVE closes only") << "h.WAVE" << 0 << 0 << QStringList{"close panelS2"};
-    QTest::newRow(".midi closes only") << "g.midi" << 0 << 0 << QStringList{"close panelS2"};
-    QTest::newRow("path with blanks") << "音 声/chime sound.wav" << 0 << 0 << wave("chime sound.wav", false);
+    QTest::newRow(".wave closes only") << "f.wave" << true << 0 << QStringList{"close panelS2", "done", "returned"};
+    QTest::newRow(".WAVE closes only") << "h.WAVE" << false << 0 << QStringList{"close panelS2", "done", "returned"};
+    QTest::newRow(".midi closes only") << "g.midi" << false << 0 << QStringList{"close panelS2", "done", "returned"};
+    QTest::newRow("path with blanks") << "音 声/chime sound.wav" << false << 0 << wave("chime sound.wav", false);
     // No command at all: whatever the slot plays goes on.
-    QTest::newRow("empty name sends nothing") << "" << 1 << 0 << QStringList{};
-    QTest::newRow("missing file sends nothing") << "nothing.wav" << 1 << 0 << QStringList{};
-    QTest::newRow("folder named like a sound sends nothing") << "folder.wav" << 1 << 0 << QStringList{};
+    QTest::newRow("empty name sends nothing") << "" << true << 0 << QStringList{"done", "returned"};
+    QTest::newRow("missing file sends nothing") << "nothing.wav" << true << 0 << QStringList{"done", "returned"};
+    QTest::newRow("folder named like a sound sends nothing") << "folder.wav" << true << 0 << QStringList{"done", "returned"};
 }
 
 void TestSndApi::slotCommands() {
     QFETCH(QString, file);
-    QFETCH(int, synchronous);
+    QFETCH(bool, synchronous);
     QFETCH(int, pause);
     QFETCH(QStringList, commands);
-    QStringList log;
-    RecordingMedia media(log);
-    SoundPlayer player(media, QStringLiteral("panel"));
-    player.SndPlay(file.isEmpty() ? file : path(file), QStringLiteral("S2"), qint16(synchronous), qint16(pause));
-    QCOMPARE(log, commands);
+    StubHost clock;
+    RecordingMedia media(clock.log, false, &clock);
+    SoundPlayer player(media, clock, QStringLiteral("panel"));
+    player.SndPlay(file.isEmpty() ? file : path(file), QStringLiteral("S2"), synchronous, pause,
+                   [&clock] { clock.log << QStringLiteral("done"); });
+    clock.log << QStringLiteral("returned");
+    clock.settle();
+    QCOMPARE(clock.log.join(QLatin1Char('|')), commands.join(QLatin1Char('|')));
+}
+
+void TestSndApi::replacedSoundEndsTheWait() {
+    StubHost clock;
+    RecordingMedia media(clock.log, true, &clock, 5000);
+    SoundPlayer player(media, clock, QStringLiteral("zelmora"));
+    bool done = false;
+    player.SndPlay(path(QStringLiteral("a.WAV")), QStringLiteral("S2"), true, 0, [&done] { done = true; });
+    clock.advance(100);
+    QVERIFY(!done);
+    // Closing the slots (the quit) cuts the sound: the wait ends at its next look.
+    player.SndCloseAll();
+    clock.settle();
+    QVERIFY(done);
+    QVERIFY(clock.elapsedMs() < 5000);
 }
 
 void TestSndApi::closeAllClosesFourSlotsInOrder() {
     QStringList log;
     RecordingMedia media(log);
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    StubHost clock;
+    SoundPlayer player(media, clock, QStringLiteral("zelmora"));
     player.SndCloseAll();
     QCOMPARE(log, (QStringList{"close zelmoraS1", "close zelmoraS2", "close zelmoraS3", "close zelmoraS4"}));
 }
@@ -235,11 +267,11 @@ void TestSndApi::realEndings() {
     QFETCH(QString, file);
     QFETCH(bool, plays);
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     const QString s2 = player.alias(QStringLiteral("S2"));
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S2"), 0, 0);
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S2"), false);
     QVERIFY(media.isPlaying(s2));
-    player.SndPlay(path(file), QStringLiteral("S2"), 0, 0);
+    play(player, path(file), QStringLiteral("S2"), false);
     QCOMPARE(media.isOpen(s2), plays);
     QCOMPARE(media.isPlaying(s2), plays);
     if (plays)
@@ -255,27 +287,33 @@ void TestSndApi::realNothingSentKeepsSlotPlaying_data() {
 void TestSndApi::realNothingSentKeepsSlotPlaying() {
     QFETCH(QString, file);
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S2"), 0, 0);
-    player.SndPlay(file.isEmpty() ? file : path(file), QStringLiteral("S2"), 1, 0);
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S2"), false);
+    bool done = false;
+    play(player, file.isEmpty() ? file : path(file), QStringLiteral("S2"), true, &done);
+    QVERIFY(done);  // nothing to wait for
     QVERIFY(media.isPlaying(player.alias(QStringLiteral("S2"))));
 }
 
-void TestSndApi::realSynchronousBlocksForItsLength_data() {
+void TestSndApi::realSynchronousEndsWithItsSound_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("ms");
     QTest::newRow("wave") << "one.wav" << 600;
     QTest::newRow("path with blanks and kana") << "音 声/chime sound.wav" << 300;
 }
 
-void TestSndApi::realSynchronousBlocksForItsLength() {
+void TestSndApi::realSynchronousEndsWithItsSound() {
     QFETCH(QString, file);
     QFETCH(int, ms);
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     QElapsedTimer t;
     t.start();
-    player.SndPlay(path(file), QStringLiteral("S2"), 1, 0);
+    bool done = false;
+    // The call returns at once; the caller's continuation runs when the sound has ended.
+    QVERIFY(play(player, path(file), QStringLiteral("S2"), true, &done) < 200);
+    QVERIFY(!done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, ms + 3000);
     const qint64 elapsed = t.elapsed();
     // It really waits for the sound (which the output consumes in real time) and no longer.
     QVERIFY2(elapsed >= ms * 9 / 10, qPrintable(QString::number(elapsed)));
@@ -286,11 +324,8 @@ void TestSndApi::realSynchronousBlocksForItsLength() {
 
 void TestSndApi::realAsynchronousReturnsAtOnce() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
-    QElapsedTimer t;
-    t.start();
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S1"), 0, 0);
-    QVERIFY(t.elapsed() < 1000);
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
+    QVERIFY(play(player, path(QStringLiteral("long.wav")), QStringLiteral("S1"), false) < 1000);
     QVERIFY(media.isPlaying(player.alias(QStringLiteral("S1"))));
     // And it is really being played out.
     QTRY_VERIFY(media.playedMs(player.alias(QStringLiteral("S1"))) >= 200);
@@ -298,19 +333,19 @@ void TestSndApi::realAsynchronousReturnsAtOnce() {
 
 void TestSndApi::realReplacedSoundStops() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     const QString s2 = player.alias(QStringLiteral("S2"));
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S2"), 0, 0);
-    player.SndPlay(path(QStringLiteral("a.WAV")), QStringLiteral("S2"), 0, 0);
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S2"), false);
+    play(player, path(QStringLiteral("a.WAV")), QStringLiteral("S2"), false);
     // The slot falls silent when the short sound ends, long before the 4 s one would.
     QTRY_VERIFY_WITH_TIMEOUT(!media.isPlaying(s2), 2000);
 }
 
 void TestSndApi::realOtherSlotsOverlap() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S2"), 0, 0);
-    player.SndPlay(path(QStringLiteral("long2.wav")), QStringLiteral("S3"), 0, 0);
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S2"), false);
+    play(player, path(QStringLiteral("long2.wav")), QStringLiteral("S3"), false);
     QTRY_VERIFY(media.playedMs(player.alias(QStringLiteral("S3"))) >= 200);
     QVERIFY(media.isPlaying(player.alias(QStringLiteral("S2"))));
     QVERIFY(media.playedMs(player.alias(QStringLiteral("S2"))) >= 200);
@@ -318,22 +353,24 @@ void TestSndApi::realOtherSlotsOverlap() {
 
 void TestSndApi::realRestartStartsFromBeginning() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     const QString s1 = player.alias(QStringLiteral("S1"));
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S1"), 0, 0);
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S1"), false);
     QTRY_VERIFY(media.playedMs(s1) >= 700);
-    player.SndPlay(path(QStringLiteral("long.wav")), QStringLiteral("S1"), 0, 0);
+    play(player, path(QStringLiteral("long.wav")), QStringLiteral("S1"), false);
     QVERIFY2(media.playedMs(s1) < 300, qPrintable(QString::number(media.playedMs(s1))));
     QVERIFY(media.isPlaying(s1));
 }
 
 void TestSndApi::realMidiEndsWithTheMusic() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     const QString s2 = player.alias(QStringLiteral("S2"));
     QElapsedTimer t;
     t.start();
-    player.SndPlay(path(QStringLiteral("tone.mid")), QStringLiteral("S2"), 1, 0);
+    bool done = false;
+    play(player, path(QStringLiteral("tone.mid")), QStringLiteral("S2"), true, &done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     const qint64 elapsed = t.elapsed();
     // 0.75 s of music: decoded (not empty) and cut where the music ends rather than after
     // the synthesiser's release tail, which renders to several seconds.
@@ -352,19 +389,18 @@ void TestSndApi::realWrongContentIsNotHeard_data() {
 void TestSndApi::realWrongContentIsNotHeard() {
     QFETCH(QString, file);
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
-    QElapsedTimer t;
-    t.start();
-    player.SndPlay(path(file), QStringLiteral("S2"), 1, 0);
-    QVERIFY(t.elapsed() < 1000);
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
+    bool done = false;
+    QVERIFY(play(player, path(file), QStringLiteral("S2"), true, &done) < 1000);
+    QVERIFY(done);  // nothing plays: nothing to wait for
     QVERIFY(!media.isOpen(player.alias(QStringLiteral("S2"))));
 }
 
 void TestSndApi::realCloseAll() {
     SdlMediaService media;
-    SoundPlayer player(media, QStringLiteral("zelmora"));
+    SoundPlayer player(media, m_clock, QStringLiteral("zelmora"));
     for (const char* slot : {"S1", "S2", "S3"})
-        player.SndPlay(path(QStringLiteral("long.wav")), QString::fromLatin1(slot), 0, 0);
+        play(player, path(QStringLiteral("long.wav")), QString::fromLatin1(slot), false);
     player.SndCloseAll();
     for (const char* slot : {"S1", "S2", "S3", "S4"}) {
         QVERIFY(!media.isOpen(player.alias(QString::fromLatin1(slot))));

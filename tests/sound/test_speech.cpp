@@ -1,14 +1,11 @@
 // Speech: the kana reading (MeCab), the markup, the real synthesiser (espeak-ng), the real
-// engine on the audio output, the voice settings file and the "音声の調節" dialog.
-#include <QApplication>
-#include <QSlider>
+// engine on the audio output and the voice settings file.
 #include <QtTest>
 #include <cmath>
 
 #include "sound/espeaksynth.h"
 #include "sound/kana.h"
 #include "sound/speech.h"
-#include "sound/voicedialog.h"
 
 namespace {
 
@@ -51,7 +48,6 @@ private Q_SLOTS:
     void settingsFile_data();
     void settingsFile();
     void settingsWriteFailsSafely();
-    void dialogAppliesAtOnceAndPersists();
 };
 
 void TestSpeech::initTestCase() {
@@ -273,38 +269,5 @@ void TestSpeech::settingsWriteFailsSafely() {
     QCOMPARE(readVoiceSettings(file), (VoiceSettings{200, 40, 70}));
 }
 
-void TestSpeech::dialogAppliesAtOnceAndPersists() {
-    const SpeechConfig c = config(QStringLiteral("dialog.voice"));
-    auto engine = JapaneseSpeech::create(c);
-    QVERIFY(engine);
-    QWidget owner;
-    QString title;
-    QWidget* parent = nullptr;
-    int volumeWhileOpen = -1, rateWhileOpen = -1;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<VoiceSettingsDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        title = dialog->windowTitle();
-        parent = dialog->parentWidget();
-        dialog->volumeSlider()->setValue(40);
-        dialog->rateSlider()->setValue(250);
-        volumeWhileOpen = engine->voice().volume;
-        rateWhileOpen = engine->voice().rate;
-        dialog->accept();
-    });
-    engine->showSettingsDialog(&owner, QStringLiteral("音声の調節"));
-    QCOMPARE(title, QStringLiteral("音声の調節"));
-    QCOMPARE(parent, &owner);
-    QCOMPARE(volumeWhileOpen, 40);  // applied the moment the slider moved
-    QCOMPARE(rateWhileOpen, 250);
-    engine.reset();
-    // A restart finds the values again.
-    auto again = JapaneseSpeech::create(c);
-    QVERIFY(again);
-    QCOMPARE(again->voice().volume, 40);
-    QCOMPARE(again->voice().rate, 250);
-}
-
-QTEST_MAIN(TestSpeech)
+QTEST_GUILESS_MAIN(TestSpeech)
 #include "test_speech.moc"

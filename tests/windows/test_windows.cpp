@@ -1,9 +1,11 @@
 // The fare panel and the control panel as real windows (offscreen): the start sequence,
 // route setting from the keypad with the lamp test, the digit settings for all cells,
-// dragging, sliders, input frames and the quit question.
+// dragging, sliders, input frames, the options dialog and the quit question, on the
+// recording host.
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,63 +15,28 @@
 #include "controls/stopname/chimeictl.h"
 #include "core/farefile.h"
 #include "hostlib/sjis.h"
-#include "windows/app.h"
+#include "app/composition.h"
+#include "settings/frmoption.h"
+#include "tests/stub/stubhost.h"
 #include "windows/form1.h"
 #include "windows/frmctl.h"
-
-namespace {
-
-struct Services : CuePlayer, AnnouncementLoader, Sleeper, Reporter {
-    QStringList log;
-    std::function<void()> duringSleep;
-    void play(const QString& f, const QString& slot, bool sync) override {
-        log << QStringLiteral("play %1 %2 %3").arg(slot, f).arg(sync);
-    }
-    void TapeLoad(const QString& folder, const QString& route) override { log << QStringLiteral("tape %1%2").arg(folder, route); }
-    bool speechAvailable() const override { return false; }
-    void sleepMs(int ms) override {
-        log << QStringLiteral("sleep %1").arg(ms);
-        if (duringSleep) duringSleep();
-    }
-    void report(const QString& t) override { log << QStringLiteral("report ") + t; }
-};
-
-// A dialog answer for every cell's ShowSetDlg.
-qint32 g_dlgResult = 1;
-qint16 g_dlgZero = 0, g_dlgShift = 0, g_dlgFill = 0;
-qint32 fakeDialog(QWidget*, qint16, qint16& zero, qint16& shift, qint16& fill) {
-    if (g_dlgResult == 1) {
-        zero = g_dlgZero;
-        shift = g_dlgShift;
-        fill = g_dlgFill;
-    }
-    return g_dlgResult;
-}
-
-}  // namespace
 
 class TestWindows : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    Services m_services;
-    WallClock m_clock;
+    std::unique_ptr<StubHost> m_host;
+    std::unique_ptr<Simulation> m_sim;
     std::unique_ptr<ZelmoraApp> m_app;
 
     void makeApp() {
         m_app.reset();
-        m_services.log.clear();
-        AppServices s;
-        s.sounds = &m_services;
-        s.announcements = &m_services;
-        s.sleeper = &m_services;
-        s.clock = &m_clock;
-        s.reporter = &m_services;
-        s.quitServices = [this] { m_services.log << QStringLiteral("quit services"); };
-        s.iniSave = [this] { m_services.log << QStringLiteral("ini save"); };
-        m_app = std::make_unique<ZelmoraApp>(s);
+        m_host = std::make_unique<StubHost>();
+        m_sim = std::make_unique<Simulation>();
+        m_app = std::make_unique<ZelmoraApp>(*m_sim, m_host->host());
         m_app->start();
-        optionValues().fareFolder = m_dir.path();
+        m_sim->options.fareFolder = m_dir.path();
+        m_host->log.clear();
     }
     void keys(std::initializer_list<int> ks) {
         for (int k : ks)
@@ -87,12 +54,17 @@ private Q_SLOTS:
     void dragOnlyFromBackground();
     void slidersSendBothValues();
     void inputFramesSwap();
+    // Before the quit: a confirmed quit ends the event loops for the rest of the run.
+    void optionsDialogOpensAndCloses();
     void quitQuestion_data();
     void quitQuestion();
     void closingThePanelAsksTheConsole();
     void versionText();
     void ctrlDataRoundTrip();
     void keyboard();
+    void inputDuringTheLampTest_data();
+    void inputDuringTheLampTest();
+    void twoProgramsShareNothing();
 };
 
 void TestWindows::initTestCase() {
@@ -111,8 +83,9 @@ void TestWindows::initTestCase() {
 }
 
 void TestWindows::cleanup() {
-    DegitControl::setSetDlgFunction(nullptr);
     m_app.reset();
+    m_sim.reset();
+    m_host.reset();
 }
 
 void TestWindows::startSequence() {
@@ -156,19 +129,19 @@ void TestWindows::routeResetFromKeypad() {
     makeApp();
     frmCtl& c = m_app->ctl();
     Form1& f = m_app->form1();
-    QStringList duringLamp;
-    m_services.duringSleep = [&] {
-        for (int i = 1; i <= 24; ++i)
-            duringLamp << f.Degit(i)->litText();
-    };
     keys({10, 0, 0, 0, 1, 2, 11, 0, 0, 1});
     QCOMPARE(c.routeDisplay()->text(), QStringLiteral("00012"));
     QCOMPARE(c.sectionDisplay()->text(), QStringLiteral("001"));
     c.resetButton(1)->click();
-    m_services.duringSleep = nullptr;
+    QStringList duringLamp;
+    for (int i = 1; i <= 24; ++i)
+        duringLamp << f.Degit(i)->litText();
     QCOMPARE(duringLamp, QStringList(24, QStringLiteral("8888")));
-    QVERIFY(m_services.log.contains(QStringLiteral("sleep 3000")));
-    QVERIFY(c.stepButton(1)->isEnabled() && c.clearButton()->isEnabled());
+    QVERIFY(m_host->log.contains(QStringLiteral("wait 3000")));
+    // While the lamp test runs, the console's entry and stepping are unusable.
+    QVERIFY(!c.inputFrame(1)->isEnabled() && !c.stepButton(1)->isEnabled() && !c.announcementGroup()->isEnabled());
+    m_host->advance(LampTestMs);
+    QVERIFY(c.stepButton(1)->isEnabled() && c.clearButton()->isEnabled() && c.inputFrame(1)->isEnabled());
     QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 170"));
     QCOMPARE(f.Degit(2)->litText(), QStringLiteral("    "));
 
@@ -206,12 +179,12 @@ void TestWindows::digitSettingsForAllCells() {
     makeApp();
     Form1& f = m_app->form1();
     f.Degit(20)->setValue(Value(45));
-    g_dlgResult = result;
-    g_dlgZero = 1;
-    g_dlgShift = 0;
-    g_dlgFill = 0;
-    DegitControl::setSetDlgFunction(&fakeDialog);
+    m_host->dlgResult = result;
+    m_host->dlgZero = 1;
+    m_host->dlgShift = 0;
+    m_host->dlgFill = 0;
     f.cellDoubleClicked(7);
+    QCOMPARE(m_host->log, QStringList{"dlg100 keta 4"});
     QCOMPARE(f.Degit(7)->litText(), cell7);
     QCOMPARE(f.Degit(1)->litText(), cell7);
     QCOMPARE(f.Degit(20)->litText(), cell20);
@@ -280,7 +253,8 @@ void TestWindows::inputFramesSwap() {
     c.routeList(4)->setCurrentRow(2);
     c.sectionList(2)->setCurrentRow(1);
     c.resetButton(0)->click();
-    QCOMPARE(m_app->data().route.KeitouText, QStringLiteral("12"));
+    m_host->advance(LampTestMs);
+    QCOMPARE(m_sim->io.route.KeitouText, QStringLiteral("12"));
     QTest::mouseDClick(c.inputFrame(0), Qt::LeftButton, {}, QPoint(5, 160));
     QCOMPARE(c.InputMode(), 0);
     QVERIFY(c.keypadInFront());
@@ -289,8 +263,9 @@ void TestWindows::inputFramesSwap() {
 void TestWindows::quitQuestion_data() {
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("No changes nothing") << false << QStringList{};
-    QTest::newRow("Yes runs the quit steps") << true << QStringList{"quit services", "ini save"};
+    QTest::newRow("No changes nothing") << false << QStringList{"ask Zelmoraの終了確認"};
+    // The sound slots close, then the speech engine goes.
+    QTest::newRow("Yes runs the quit steps") << true << QStringList{"ask Zelmoraの終了確認", "close all", "released"};
 }
 
 void TestWindows::quitQuestion() {
@@ -298,10 +273,9 @@ void TestWindows::quitQuestion() {
     QFETCH(QStringList, log);
     makeApp();
     frmCtl& c = m_app->ctl();
-    m_services.log.clear();
-    c.askQuit = [yes] { return yes; };
+    m_host->answer = yes;
     QVERIFY(c.close() == yes);
-    QCOMPARE(m_services.log, log);
+    QCOMPARE(m_host->log, log);
     QCOMPARE(c.isVisible(), !yes);
     if (yes)
         QVERIFY(c.keyShapes()[0].isEmpty());
@@ -309,13 +283,9 @@ void TestWindows::quitQuestion() {
 
 void TestWindows::closingThePanelAsksTheConsole() {
     makeApp();
-    int asked = 0;
-    m_app->ctl().askQuit = [&asked] {
-        ++asked;
-        return false;
-    };
+    m_host->answer = false;
     QVERIFY(!m_app->form1().close());
-    QCOMPARE(asked, 1);
+    QCOMPARE(m_host->log, QStringList{"ask Zelmoraの終了確認"});
     QVERIFY(m_app->form1().isVisible());
     QVERIFY(m_app->ctl().isVisible());
 }
@@ -363,14 +333,94 @@ void TestWindows::keyboard() {
     QTest::keyClick(&c, Qt::Key_1);
     QTest::keyClick(&c, Qt::Key_2);
     QTest::keyClick(&c, Qt::Key_Return);
-    QCOMPARE(m_app->data().route.KeitouText, QStringLiteral("12"));
-    QCOMPARE(m_app->data().route.DataIndex, qint16(0));
+    m_host->advance(LampTestMs);
+    QCOMPARE(m_sim->io.route.KeitouText, QStringLiteral("12"));
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(0));
     QTest::keyClick(&c, Qt::Key_Space);
-    QCOMPARE(m_app->data().route.DataIndex, qint16(1));
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(1));
     QTest::keyClick(&c, Qt::Key_Right);
-    QCOMPARE(m_app->data().route.DataIndex, qint16(2));
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(2));
     QTest::keyClick(&c, Qt::Key_Left);
-    QCOMPARE(m_app->data().route.DataIndex, qint16(1));
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(1));
+}
+
+void TestWindows::inputDuringTheLampTest_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter held: one route setting") << int(Qt::Key_Return);
+    QTest::newRow("Space held: no step into the lamp test") << int(Qt::Key_Space);
+    QTest::newRow("→ held: no step into the lamp test") << int(Qt::Key_Right);
+}
+
+void TestWindows::inputDuringTheLampTest() {
+    QFETCH(int, key);
+    makeApp();
+    m_sim->options.sound.routeSetting = QStringLiteral("route.wav");
+    frmCtl& c = m_app->ctl();
+    Form1& f = m_app->form1();
+    c.activateWindow();
+    QApplication::setActiveWindow(&c);
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    // A route set at section 1, stepped to stop 2, then set again.
+    keys({10, 1, 2, 11, 1});
+    c.resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    c.stepButton(1)->click();
+    c.resetButton(1)->click();
+    m_host->log.clear();
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyPress(&c, Qt::Key(key), Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
+    QTest::keyRelease(&c, Qt::Key(key), Qt::NoModifier);
+    QVERIFY(m_host->log.filter(QStringLiteral("route.wav")).isEmpty());
+    m_host->advance(LampTestMs);
+    QVERIFY(m_host->idle());
+    // The panel shows one row: the start stop, cells and line alike.
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(0));
+    QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 170"));
+    ChimeiCtl_KX alone;
+    alone.readProperties({});
+    alone.setTsugiwaMode(f.ChimeiCtl()->TsugiwaMode());
+    alone.SetChimei(QStringLiteral("停留所1"));
+    QCOMPARE(f.ChimeiCtl()->layout().places, alone.layout().places);
+}
+
+void TestWindows::optionsDialogOpensAndCloses() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    Form1& f = m_app->form1();
+    bool wasUsable = false, othersDisabled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        othersDisabled = !c.isEnabled() && !f.isEnabled();
+        // The dialog belongs to neither disabled window, so it stays usable.
+        wasUsable = dialog->isEnabled() && dialog->findChild<QPushButton*>(QStringLiteral("Command4"))->isEnabled();
+        dialog->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    });
+    c.settingsButton()->click();
+    QVERIFY(othersDisabled);
+    QVERIFY(wasUsable);
+    QVERIFY(c.isEnabled() && f.isEnabled());
+    QVERIFY(!m_app->options().isVisible());
+}
+
+void TestWindows::twoProgramsShareNothing() {
+    makeApp();
+    keys({10, 1, 2, 11, 2});
+    m_app->ctl().resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(1));
+    // A second program in the same process starts from nothing.
+    StubHost otherHost;
+    Simulation other;
+    ZelmoraApp second(other, otherHost.host());
+    second.start();
+    QCOMPARE(other.io.route.DataCount, qint16(0));
+    QCOMPARE(other.options.fareFolder, QString());
+    QCOMPARE(second.form1().Degit(1)->litText(), QStringLiteral("    "));
+    QCOMPARE(m_app->form1().Degit(2)->litText(), QStringLiteral(" 170"));
 }
 
 QTEST_MAIN(TestWindows)

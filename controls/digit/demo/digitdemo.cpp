@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "controls/digit/digitcell.h"
+#include "hostlib/dlg100.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
             cell->ResetDegit(true);
         cells.append(cell);
         QObject::connect(cell, &DegitControl::DblClick, cell, [cell, &cells] {
-            if (cell->ShowSetDlg() != 1)
+            if (cell->ShowSetDlg(&Call_dlg100) != 1)
                 return;
             for (auto* other : cells) {
                 const Value v = other->Value();

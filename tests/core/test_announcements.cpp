@@ -2,8 +2,7 @@
 #include <QtTest>
 
 #include "hostlib/sjis.h"
-#include "recordinggroup.h"
-#include "sound/announcements.h"
+#include "core/announcements.h"
 
 namespace {
 
@@ -55,8 +54,6 @@ private Q_SLOTS:
     void shorterFileAfterLonger();
     void rowQueriesOutsideTable_data();
     void rowQueriesOutsideTable();
-    void group_data();
-    void group();
     void vistaReadsNothing();
 };
 
@@ -81,8 +78,7 @@ void TestAnnouncements::folderWithAndWithoutSeparator() {
     write("12tp.csv", sj(QStringLiteral("次は、市役所前です。,1,1\r\n次は、桜川です。,0,2\r\n")));
     for (const QString& folder : {m_dir.path(), m_dir.path() + QLatin1Char('\\')}) {
         AnnouncementData data;
-        data.osName = [] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); };
-        const TapeLoadResult r = TapeLoad(data, folder, QStringLiteral("00012"));
+        const TapeLoadResult r = TapeLoad(data, QStringLiteral("Debian GNU/Linux 12 (bookworm)"), folder, QStringLiteral("00012"));
         QVERIFY2(r.ok(), qPrintable(folder));
         QCOMPARE(data.table.Count, 2);
         QCOMPARE(data.table.Text(2), QStringLiteral("次は、桜川です。"));
@@ -268,43 +264,13 @@ void TestAnnouncements::rowQueriesOutsideTable() {
     QCOMPARE(table.Text(row), QString());
 }
 
-void TestAnnouncements::group_data() {
-    QTest::addColumn<bool>("speech");
-    QTest::addColumn<QString>("route");
-    QTest::addColumn<QStringList>("log");
-    QTest::newRow("loaded with speech: group and buttons on") << true << "12" << QStringList{"group on", "buttons on"};
-    QTest::newRow("loaded without speech: group untouched") << false << "12" << QStringList{};
-    QTest::newRow("failed with speech: group off") << true << "99" << QStringList{"group off"};
-    QTest::newRow("failed without speech: group off") << false << "99" << QStringList{"group off"};
-}
-
-void TestAnnouncements::group() {
-    QFETCH(bool, speech);
-    QFETCH(QString, route);
-    QFETCH(QStringList, log);
-    write("12tp.csv", QByteArray("a,1,1\r\n"));
-    QStringList actual;
-    RecordingGroup group(actual);
-    AnnouncementData data;
-    data.osName = [] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); };
-    data.group = &group;
-    data.SpeechAvailable = speech;
-    TapeLoad(data, m_dir.path(), route);
-    QCOMPARE(actual, log);
-}
-
 void TestAnnouncements::vistaReadsNothing() {
     write("12tp.csv", QByteArray("a,1,1\r\nb,1,1\r\n"));
-    QStringList log;
-    RecordingGroup group(log);
     AnnouncementData data;
-    data.osName = [] { return QStringLiteral("Windows Vista"); };
-    data.group = &group;
     data.SpeechAvailable = true;
-    QCOMPARE(TapeLoad(data, m_dir.path(), QStringLiteral("12")).status, TapeLoadStatus::SkippedOnVista);
+    QCOMPARE(TapeLoad(data, QStringLiteral("Windows Vista"), m_dir.path(), QStringLiteral("12")).status,
+             TapeLoadStatus::SkippedOnVista);
     QCOMPARE(data.table.Count, 0);
-    QCOMPARE(log, QStringList{});
-    QVERIFY(!group.enabled());
 }
 
 QTEST_GUILESS_MAIN(TestAnnouncements)

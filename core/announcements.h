@@ -15,7 +15,6 @@
 // announcements.
 
 #include <QString>
-#include <functional>
 #include <vector>
 
 struct Announcement {
@@ -78,21 +77,17 @@ public:
 QString speechAvailableCaption();    // "音合使用可"
 QString speechUnavailableCaption();  // "音合使用不可"
 
-// The announcement subsystem's data: one instance lives for the whole run.
+// The announcement subsystem's data, part of the simulation.
 struct AnnouncementData {
     AnnouncementTable table;
-    bool SpeechAvailable = false;        // set by TapeInit when the speech engine started
-    AnnouncementGroup* group = nullptr;  // the control panel's frame; null until wired
-    std::function<QString()> osName;     // GetOsInfo unless replaced
-
-    bool onVista() const;
+    bool SpeechAvailable = false;  // set by TapeInit when the speech engine started
 };
 
-// The program's instance.
-AnnouncementData& announcementData();
+// Whether the system's name turns announcements and speech off.
+bool isVista(const QString& osName);
 
-// TapeLoad: reads the route's announcement file into the table; with speech available a
-// successful load enables the group and its buttons, a failed one disables the group.
-// Reports nothing.
-TapeLoadResult TapeLoad(AnnouncementData& data, const QString& folder, const QString& route);
-void TapeLoad(const QString& folder, const QString& route);
+// TapeLoad: reads the route's announcement file into the table; reports nothing. On the
+// system named "Windows Vista" nothing is read. With speech available, the caller enables
+// the group and its buttons after a successful load and disables the group after a
+// failed one.
+TapeLoadResult TapeLoad(AnnouncementData& data, const QString& osName, const QString& folder, const QString& route);

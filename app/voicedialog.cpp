@@ -89,3 +89,13 @@ void VoiceSettingsDialog::changed() {
     if (!m_loading)
         Q_EMIT settingsChanged(v);
 }
+
+void showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title) {
+    VoiceSettingsDialog dialog(owner, title, engine.voice());
+    QObject::connect(&dialog, &VoiceSettingsDialog::settingsChanged, &dialog,
+                     [&engine](const VoiceSettings& v) { engine.setVoice(v); });
+    QObject::connect(&dialog, &VoiceSettingsDialog::previewRequested, &dialog,
+                     [&engine] { engine.speak(JapaneseSpeech::previewText()); });
+    dialog.exec();
+    engine.saveVoice();
+}

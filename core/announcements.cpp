@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/paths.h"
-#include "hostlib/osinfo.h"
 #include "hostlib/sjis.h"
 
 namespace {
@@ -261,30 +260,10 @@ TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pat
 QString speechAvailableCaption() { return QStringLiteral("音合使用可"); }
 QString speechUnavailableCaption() { return QStringLiteral("音合使用不可"); }
 
-bool AnnouncementData::onVista() const {
-    return (osName ? osName() : GetOsInfo()) == QLatin1String("Windows Vista");
-}
+bool isVista(const QString& osName) { return osName == QLatin1String("Windows Vista"); }
 
-AnnouncementData& announcementData() {
-    static AnnouncementData data;
-    return data;
-}
-
-TapeLoadResult TapeLoad(AnnouncementData& data, const QString& folder, const QString& route) {
-    if (data.onVista())
+TapeLoadResult TapeLoad(AnnouncementData& data, const QString& osName, const QString& folder, const QString& route) {
+    if (isVista(osName))
         return result(TapeLoadStatus::SkippedOnVista);
-    const TapeLoadResult r = loadAnnouncementFile(data.table, announcementFilePath(folder, route));
-    if (data.group) {
-        if (!r.ok()) {
-            data.group->setGroupEnabled(false);
-        } else if (data.SpeechAvailable) {
-            data.group->setGroupEnabled(true);
-            data.group->setButtonsEnabled(true);
-        }
-    }
-    return r;
-}
-
-void TapeLoad(const QString& folder, const QString& route) {
-    TapeLoad(announcementData(), folder, route);
+    return loadAnnouncementFile(data.table, announcementFilePath(folder, route));
 }

@@ -1,25 +1,33 @@
-// The announcement controls: TapeInit, the "送り" / "戻し" / "■" / "調整" buttons, with a
-// recording media service, speech engine, group and fare stepper writing into one log.
+// The announcement controls: TapeInit, the "送り" / "戻し" / "■" / "調整" buttons, on the
+// recording host, with a recording group and fare stepper writing into the host's log.
 #include <QWidget>
 #include <QtTest>
 
-#include "recordinggroup.h"
-#include "sound/tape.h"
-#include "soundfixtures.h"
-
-using namespace fixtures;
+#include "core/tapecontrol.h"
+#include "tests/stub/stubhost.h"
 
 namespace {
 
-struct Options : AnnouncementOptions {
-    PreAnnouncementSound values;
-    PreAnnouncementSound preAnnouncementSound() const override { return values; }
+struct RecordingGroup : AnnouncementGroup {
+    explicit RecordingGroup(QStringList& l) : log(l) {}
+    QStringList& log;
+    void setGroupEnabled(bool on) override { log << (on ? QStringLiteral("group on") : QStringLiteral("group off")); }
+    void setButtonsEnabled(bool on) override { log << (on ? QStringLiteral("buttons on") : QStringLiteral("buttons off")); }
+    void setCaption(const QString& caption) override { log << QStringLiteral("caption ") + caption; }
 };
 
-struct RecordingStepper : DataStepper {
-    explicit RecordingStepper(QStringList& log) : m_log(log) {}
-    void DataStep(int direction) override { m_log << QStringLiteral("DataStep %1").arg(direction); }
-    QStringList& m_log;
+// Steps at once and logs it; counts the busy state.
+struct RecordingStepper : FareStepper {
+    explicit RecordingStepper(QStringList& l) : log(l) {}
+    QStringList& log;
+    int held = 0;
+    bool busy() const override { return held > 0; }
+    void hold() override { ++held; }
+    void release() override { --held; }
+    void stepFor(int direction, std::function<void()> done) override {
+        log << QStringLiteral("DataStep %1").arg(direction);
+        done();
+    }
 };
 
 // Rows as "Text|StepFlag|SoundFlag".
@@ -33,54 +41,31 @@ AnnouncementTable tableOf(const QStringList& rows) {
     return t;
 }
 
+// The pieces of one TapeControl, all logging into the host's log.
+struct Rig {
+    StubHost host;
+    Simulation sim;
+    RecordingGroup group{host.log};
+    RecordingStepper stepper{host.log};
+    TapeControl tape{sim, host.host(), group, stepper};
+    SoundOptions& sound = sim.options.sound;
+};
+
 }  // namespace
 
 class TestTape : public QObject {
     Q_OBJECT
-private:
-    QTemporaryDir m_dir;
-
-    // The pieces of one MTape, all logging into `log`.
-    struct Rig {
-        QStringList log;
-        RecordingMedia media{log, true};
-        SoundPlayer player{media, QStringLiteral("zelmora")};
-        RecordingGroup group{log};
-        RecordingStepper stepper{log};
-        Options options;
-        AnnouncementData data;
-        QStringList failOn;
-        int created = 0;
-        MTape tape{data, player, [this]() -> std::unique_ptr<SpeechEngine> {
-                       ++created;
-                       return std::make_unique<RecordingSpeech>(log, failOn);
-                   }};
-        Rig() {
-            data.osName = [] { return QStringLiteral("Debian GNU/Linux 12 (bookworm)"); };
-            data.group = &group;
-            tape.setOptions(&options);
-            tape.setStepper(&stepper);
-        }
-    };
-    QString sound(const QString& name) const { return name.isEmpty() ? name : m_dir.filePath(name); }
-
 private Q_SLOTS:
-    void initTestCase();
     void tapeInit_data();
     void tapeInit();
     void presses_data();
     void presses();
+    void synchronousCueHoldsTheConsole();
     void speechFailureStillSteps();
     void stopButton();
     void adjustButton();
     void releaseEndsSpeech();
 };
-
-void TestTape::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    for (const char* name : {"fixed.wav", "f1.wav", "f2.wav", "f3.mid"})
-        QVERIFY(writeFile(m_dir.filePath(QString::fromLatin1(name)), QByteArray("RIFF")));
-}
 
 void TestTape::tapeInit_data() {
     QTest::addColumn<QString>("os");
@@ -88,10 +73,10 @@ void TestTape::tapeInit_data() {
     QTest::addColumn<bool>("available");
     QTest::addColumn<QStringList>("log");
     QTest::newRow("engine starts") << "Debian GNU/Linux 12 (bookworm)" << true << true
-                                   << QStringList{"group on", "caption 音合使用可"};
+                                   << QStringList{"create engine", "group on", "caption 音合使用可"};
     // No message: the group just stays as it was at start.
     QTest::newRow("engine cannot start") << "Debian GNU/Linux 12 (bookworm)" << false << false
-                                         << QStringList{"caption 音合使用不可", "group off"};
+                                         << QStringList{"create engine", "caption 音合使用不可", "group off"};
     QTest::newRow("Windows Vista never starts it") << "Windows Vista" << true << false
                                                    << QStringList{"caption 音合使用不可", "group off"};
 }
@@ -101,23 +86,13 @@ void TestTape::tapeInit() {
     QFETCH(bool, engineStarts);
     QFETCH(bool, available);
     QFETCH(QStringList, log);
-    QStringList actual;
-    RecordingGroup group(actual);
-    RecordingMedia media(actual);
-    SoundPlayer player(media, QStringLiteral("zelmora"));
-    AnnouncementData data;
-    data.osName = [os] { return os; };
-    data.group = &group;
-    int created = 0;
-    MTape tape(data, player, [&]() -> std::unique_ptr<SpeechEngine> {
-        ++created;
-        return engineStarts ? std::make_unique<RecordingSpeech>(actual) : nullptr;
-    });
-    tape.TapeInit();
-    QCOMPARE(data.SpeechAvailable, available);
-    QCOMPARE(tape.engine() != nullptr, available);
-    QCOMPARE(actual, log);
-    QCOMPARE(created, os == QLatin1String("Windows Vista") ? 0 : 1);
+    Rig rig;
+    rig.host.osName = os;
+    rig.host.speechStarts = engineStarts;
+    rig.tape.TapeInit();
+    QCOMPARE(rig.sim.announcements.SpeechAvailable, available);
+    QCOMPARE(rig.tape.engine() != nullptr, available);
+    QCOMPARE(rig.host.log, log);
 }
 
 void TestTape::presses_data() {
@@ -133,13 +108,13 @@ void TestTape::presses_data() {
     // Order within one press: cue sound (to its end), then the speech, then the data step.
     QTest::newRow("first 送り speaks row 1 after its cue")
         << three << false << true << "fixed.wav" << "N"
-        << QStringList{"play fixed.wav zelmoraS3 wait", "stop", "speak 一", "DataStep 1"} << 1;
+        << QStringList{"play S3 fixed.wav sync", "stop", "speak 一", "DataStep 1"} << 1;
     QTest::newRow("戻し at row 1 says nothing, steps back when row 1 steps")
         << three << false << true << "fixed.wav" << "N B"
-        << QStringList{"play fixed.wav zelmoraS3 wait", "stop", "speak 一", "DataStep 1", "DataStep 0"} << 1;
+        << QStringList{"play S3 fixed.wav sync", "stop", "speak 一", "DataStep 1", "DataStep 0"} << 1;
     QTest::newRow("戻し before any 送り sets row 1 silently")
         << three << false << true << "fixed.wav" << "B N"
-        << QStringList{"DataStep 0", "play fixed.wav zelmoraS3 wait", "stop", "speak 二"} << 2;
+        << QStringList{"DataStep 0", "play S3 fixed.wav sync", "stop", "speak 二"} << 2;
     QTest::newRow("送り at the last row says nothing but steps when it steps")
         << three << false << true << "" << "N N N N"
         << QStringList{"stop", "speak 一", "DataStep 1", "stop", "speak 二", "stop", "speak 三", "DataStep 1",
@@ -151,22 +126,22 @@ void TestTape::presses_data() {
     // The fixed sound is for stepping forward only; a step back goes by the row's flag.
     QTest::newRow("empty fixed box: 送り silent cue, 戻し plays the flag sound")
         << three << false << true << "" << "N N B"
-        << QStringList{"stop", "speak 一", "DataStep 1", "stop", "speak 二", "play f1.wav zelmoraS2 wait", "stop",
+        << QStringList{"stop", "speak 一", "DataStep 1", "stop", "speak 二", "play S2 f1.wav sync", "stop",
                        "speak 一", "DataStep 0"}
         << 1;
     QTest::newRow("戻し ignores the fixed sound")
         << three << false << true << "fixed.wav" << "N N N B"
-        << QStringList{"play fixed.wav zelmoraS3 wait", "stop", "speak 一", "DataStep 1",
-                       "play fixed.wav zelmoraS3 wait", "stop", "speak 二",
-                       "play fixed.wav zelmoraS3 wait", "stop", "speak 三", "DataStep 1",
-                       "play f2.wav zelmoraS2 wait", "stop", "speak 二"}
+        << QStringList{"play S3 fixed.wav sync", "stop", "speak 一", "DataStep 1",
+                       "play S3 fixed.wav sync", "stop", "speak 二",
+                       "play S3 fixed.wav sync", "stop", "speak 三", "DataStep 1",
+                       "play S2 f2.wav sync", "stop", "speak 二"}
         << 2;
     QTest::newRow("sound by flag: 0 and 4 play none, the text is still spoken")
         << QStringList{"一|0|0", "二|0|4", "三|0|3"} << true << true << "fixed.wav" << "N N N"
-        << QStringList{"stop", "speak 一", "stop", "speak 二", "play f3.mid zelmoraS3 wait", "stop", "speak 三"} << 3;
+        << QStringList{"stop", "speak 一", "stop", "speak 二", "play S3 f3.mid sync", "stop", "speak 三"} << 3;
     QTest::newRow("asynchronous cue plays under the speech")
         << three << true << false << "" << "N N"
-        << QStringList{"play f1.wav zelmoraS3", "stop", "speak 一", "DataStep 1", "play f2.wav zelmoraS3", "stop",
+        << QStringList{"play S3 f1.wav async", "stop", "speak 一", "DataStep 1", "play S3 f2.wav async", "stop",
                        "speak 二"}
         << 2;
     QTest::newRow("no announcements loaded: nothing happens")
@@ -184,67 +159,91 @@ void TestTape::presses() {
 
     Rig rig;
     rig.tape.TapeInit();
-    rig.data.table = tableOf(rows);
-    rig.options.values.byFlag = byFlag;
-    rig.options.values.synchronous = synchronous;
-    rig.options.values.fixedSound = sound(fixed);
-    rig.options.values.flagSounds = {sound("f1.wav"), sound("f2.wav"), sound("f3.mid")};
-    rig.log.clear();
+    rig.sim.announcements.table = tableOf(rows);
+    rig.sound.announceChoice.choose(byFlag ? SoundByData : SoundAlways);
+    rig.sound.announcePlaying.choose(synchronous ? PlaySync : PlayAsync);
+    rig.sound.announceFixed = fixed;
+    rig.sound.announce = {QStringLiteral("f1.wav"), QStringLiteral("f2.wav"), QStringLiteral("f3.mid")};
+    rig.host.log.clear();
     for (const QString& p : presses.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (p == QLatin1String("N"))
             rig.tape.NextClicked();
         else
             rig.tape.BackClicked();
+        // A synchronous cue is waited for; the speech and the step follow its end.
+        rig.host.settle();
+        QVERIFY(!rig.stepper.busy());
     }
-    QCOMPARE(rig.log, log);
-    QCOMPARE(rig.data.table.Current, current);
+    QCOMPARE(rig.host.log, log);
+    QCOMPARE(rig.sim.announcements.table.Current, current);
+}
+
+void TestTape::synchronousCueHoldsTheConsole() {
+    Rig rig;
+    rig.tape.TapeInit();
+    rig.sim.announcements.table = tableOf({"一|1|1"});
+    rig.sound.announceFixed = QStringLiteral("fixed.wav");
+    rig.host.cueLengthMs = 800;
+    rig.host.log.clear();
+    rig.tape.NextClicked();
+    QCOMPARE(rig.host.log, QStringList{"play S3 fixed.wav sync"});
+    QVERIFY(rig.stepper.busy());
+    // A second press while the cue plays is not a second announcement.
+    rig.tape.NextClicked();
+    rig.tape.BackClicked();
+    rig.host.advance(799);
+    QCOMPARE(rig.host.log.size(), 1);
+    rig.host.advance(1);
+    QCOMPARE(rig.host.log, (QStringList{"play S3 fixed.wav sync", "stop", "speak 一", "DataStep 1"}));
+    QVERIFY(!rig.stepper.busy());
+    QCOMPARE(rig.sim.announcements.table.Current, 1);
 }
 
 void TestTape::speechFailureStillSteps() {
     Rig rig;
-    rig.failOn = QStringList{QStringLiteral("一")};
+    rig.host.failOn = QStringList{QStringLiteral("一")};
     rig.tape.TapeInit();
-    rig.data.table = tableOf({"一|1|0"});
-    rig.log.clear();
+    rig.sim.announcements.table = tableOf({"一|1|0"});
+    rig.host.log.clear();
     rig.tape.NextClicked();
     // Status -1 after speak makes the engine stop; the step still moves the fare data.
-    QCOMPARE(rig.log, (QStringList{"stop", "speak 一", "stop", "DataStep 1"}));
-    QCOMPARE(rig.data.table.Current, 1);
+    QCOMPARE(rig.host.log, (QStringList{"stop", "speak 一", "stop", "DataStep 1"}));
+    QCOMPARE(rig.sim.announcements.table.Current, 1);
 }
 
 void TestTape::stopButton() {
     Rig rig;
     rig.tape.StopClicked();  // no engine yet: nothing
-    QCOMPARE(rig.log, QStringList{});
+    QCOMPARE(rig.host.log, QStringList{});
     rig.tape.TapeInit();
-    rig.log.clear();
+    rig.host.log.clear();
     rig.tape.StopClicked();
-    QCOMPARE(rig.log, QStringList{"stop"});
+    QCOMPARE(rig.host.log, QStringList{"stop"});
 }
 
 void TestTape::adjustButton() {
     Rig rig;
     rig.tape.TapeInit();
-    rig.log.clear();
+    rig.host.log.clear();
     QWidget owner;
     rig.tape.AdjustClicked(&owner);
-    QCOMPARE(rig.log, QStringList{"dialog 音声の調節 owned"});
+    QCOMPARE(rig.host.log, QStringList{"dialog 音声の調節 owned"});
 }
 
 void TestTape::releaseEndsSpeech() {
     Rig rig;
     rig.tape.TapeInit();
-    rig.data.table = tableOf({"一|1|0", "二|1|0"});
-    rig.log.clear();
+    rig.sim.announcements.table = tableOf({"一|1|0", "二|1|0"});
+    rig.host.log.clear();
     rig.tape.TapeRelease();
-    QCOMPARE(rig.log, QStringList{"released"});
+    QCOMPARE(rig.host.log, QStringList{"released"});
     QVERIFY(!rig.tape.engine());
     // Pressing on after the engine is gone speaks nothing and breaks nothing.
     rig.tape.NextClicked();
     rig.tape.StopClicked();
     rig.tape.AdjustClicked(nullptr);
-    QCOMPARE(rig.log, (QStringList{"released", "DataStep 1"}));
+    QCOMPARE(rig.host.log, (QStringList{"released", "DataStep 1"}));
 }
 
 QTEST_MAIN(TestTape)
-#include "test_tape.moc"
+#include "test_tapecontrol.moc"

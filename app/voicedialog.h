@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "speech.h"
+#include "sound/speech.h"
 
 class QGridLayout;
 class QLabel;
@@ -38,3 +38,7 @@ private:
     QLabel* m_volumeValue = nullptr;
     bool m_loading = false;
 };
+
+// The engine's voice settings dialog, modal, owned by the owner window: changes apply at
+// once and are written to the engine's settings file when the dialog closes.
+void showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title);

@@ -1,0 +1,167 @@
+#include "composition.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "assets/assets.h"
+#include "controls/digit/digitcell.h"
+#include "controls/stopname/chimeictl.h"
+#include "hostlib/osinfo.h"
+#include "settings/backlight.h"
+#include "settings/frmoption.h"
+
+namespace {
+constexpr qint32 kBuiltInLabelColor = 0x80FF80;
+}
+
+ZelmoraApp::ZelmoraApp(Simulation& sim, Host host)
+    : m_sim(sim),
+      m_host(host),
+      m_form1(host.library),
+      m_ctl(host.reporter),
+      m_route({sim, m_form1, m_ctl, m_ctl, m_ctl, host}),
+      m_tape(sim, host, m_ctl, m_route) {
+    QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);
+    QObject::connect(&m_form1, &Form1::closeRequested, &m_ctl, &QWidget::close);
+    connectConsole();
+}
+
+ZelmoraApp::~ZelmoraApp() = default;
+
+void ZelmoraApp::connectConsole() {
+    frmCtl* c = &m_ctl;
+    RouteControl* r = &m_route;
+    TapeControl* t = &m_tape;
+    QObject::connect(c, &frmCtl::resetClicked, c, [r](int mode) { r->RouteReset(mode); });
+    QObject::connect(c, &frmCtl::stepClicked, c, [r](int direction) { r->DataStep(direction); });
+    QObject::connect(c, &frmCtl::clearToggled, c, [r](bool pressed) { r->DisplayClear(pressed); });
+    QObject::connect(c, &frmCtl::keypadClicked, c, [r](int key) { r->KeypadKey(key); });
+    QObject::connect(c, &frmCtl::routeListClicked, c, [r] { r->RouteListClicked(); });
+    QObject::connect(c, &frmCtl::sectionListClicked, c, [r] { r->SectionListClicked(); });
+    QObject::connect(c, &frmCtl::routeListChanged, c, [r](int list, int row) { r->entry().routeLists[list] = row; });
+    QObject::connect(c, &frmCtl::sectionListChanged, c, [r](int list, int row) { r->entry().sectionLists[list] = row; });
+    QObject::connect(c, &frmCtl::tapeNextClicked, c, [t] { t->NextClicked(); });
+    QObject::connect(c, &frmCtl::tapeBackClicked, c, [t] { t->BackClicked(); });
+    QObject::connect(c, &frmCtl::tapeStopClicked, c, [t] { t->StopClicked(); });
+    QObject::connect(c, &frmCtl::tapeAdjustClicked, c, [t, c] { t->AdjustClicked(c); });
+    QObject::connect(c, &frmCtl::scrollChanged, c, [this](int speed, int wait) {
+        m_form1.ChimeiCtl()->setSpeed(speed);
+        m_form1.ChimeiCtl()->setScrollStartWait(wait);
+    });
+    QObject::connect(c, &frmCtl::backlightClicked, c, [this](int mode) {
+        Option4_Click(m_form1, m_sim.options.look, mode, m_host.reporter);
+    });
+    QObject::connect(c, &frmCtl::optionsRequested, c, [this] { showOptions(); });
+    QObject::connect(c, &frmCtl::versionRequested, c, [this] { showVersion(); });
+    QObject::connect(c, &frmCtl::quitStarted, c, [this] { m_form1.setChimei(QString()); });
+    QObject::connect(c, &frmCtl::quitting, c, [this] { quit(); });
+}
+
+frmOption& ZelmoraApp::optionDialog() {
+    if (!m_options) {
+        m_options = std::make_unique<frmOption>(m_sim.options);
+        QObject::connect(m_options.get(), &frmOption::SetPropRequested, m_options.get(), [this] { SetProp(); });
+        m_options->ensureLoaded();
+    }
+    return *m_options;
+}
+
+void ZelmoraApp::showOptions() {
+    // "設定...": both windows are disabled while the dialog is open; the dialog belongs
+    // to neither, so it stays usable. Afterwards the stop name is drawn again with the
+    // options as they now stand.
+    m_form1.setEnabled(false);
+    m_ctl.setEnabled(false);
+    optionDialog().exec();
+    m_form1.setEnabled(true);
+    m_ctl.setEnabled(true);
+    m_form1.setChimei(QString());
+    m_form1.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
+}
+
+void ZelmoraApp::showVersion() {
+    m_form1.setEnabled(false);
+    m_host.library.Call_dlg110(&m_ctl, 1, frmCtl::versionText(programBaseName(), m_host.clock.now().date().year()));
+    m_form1.setEnabled(true);
+}
+
+void ZelmoraApp::quit() {
+    m_host.sounds.SndCloseAll();
+    m_tape.TapeRelease();
+}
+
+void ZelmoraApp::ensureCtlLoaded() {
+    if (m_ctlLoaded)
+        return;
+    m_ctlLoaded = true;
+    m_ctl.Form_Load(&m_form1);
+    m_tape.TapeInit();
+}
+
+void ZelmoraApp::SetProp() {
+    optionDialog();
+    const LookOptions& look = m_sim.options.look;
+    Form1& f = m_form1;
+    f.setLabelsVisible(look.labelsOn != 0);
+    f.SeirikenNumSet(look.labelStyle.index, look.labelPad);
+    // Reading the backlight buttons is the console's first use: its load runs here.
+    ensureCtlLoaded();
+    const int mode = m_ctl.backlightMode();
+    f.setLabelColor(look.labelColor[mode]);
+    for (int i = 1; i <= 24; ++i) {
+        f.Degit(i)->setBackColor(static_cast<quint32>(look.digitBack));
+        f.Degit(i)->setBaseForeColor(static_cast<quint32>(look.digitBase));
+        f.Degit(i)->setDegitForeColor(static_cast<quint32>(look.digitLit));
+    }
+    for (int i = 0; i < 2; ++i) {
+        f.TimeDegit(i)->setBackColor(static_cast<quint32>(look.digitBack));
+        f.TimeDegit(i)->setBaseForeColor(static_cast<quint32>(look.digitBase));
+        f.TimeDegit(i)->setDegitForeColor(static_cast<quint32>(look.digitLit));
+    }
+    ChimeiCtl_KX* c = f.ChimeiCtl();
+    c->setBackColor(static_cast<quint32>(look.chimeiBack));
+    c->setForeColor(static_cast<quint32>(look.chimeiFore));
+    c->setFontMode(look.fontMode.index);
+    c->setFontBold(look.fontBold != 0);
+    c->setTsugiwaMode(m_sim.options.tsugiwaMode.index);
+    c->setTsugiwaColor(static_cast<quint32>(look.tsugiwaColor));
+    c->setTsugiwaFontMode(look.tsugiwaFontMode.index);
+    c->setTsugiwaBold(look.tsugiwaBold != 0);
+    Option4_Click(f, look, mode, m_host.reporter);
+}
+
+void ZelmoraApp::start() {
+    Form1& f = m_form1;
+    // 1. Every fare cell starts at 0.
+    for (int i = 1; i <= 24; ++i)
+        f.Degit(i)->setValue(Value(0));
+    // 2. The built-in look, then the options.
+    optionDialog();
+    m_sim.options.look.labelsOn = 1;
+    m_sim.options.look.labelColor = {kBuiltInLabelColor, kBuiltInLabelColor, kBuiltInLabelColor};
+    f.imgRes(0) = builtInPanelImage();
+    f.setPicture(f.imgRes(0));
+    f.imgRes(1) = f.imgRes(0);
+    f.imgRes(2) = f.imgRes(0);
+    SetProp();
+    // 3-4. The console is shown and raised. It belongs to the panel's window, so it gets
+    // no task bar entry of its own.
+    f.winId();
+    m_ctl.winId();
+    if (m_ctl.windowHandle() && f.windowHandle())
+        m_ctl.windowHandle()->setTransientParent(f.windowHandle());
+    m_ctl.show();
+    m_ctl.raise();
+    // 5-6. The panel at the screen's top left, the console at its bottom right.
+    f.move(0, 0);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_ctl.placeAtBottomRight(screen->geometry());
+    // 7-8. Rounded corners, then a repaint.
+    f.applyRoundShape();
+    f.repaint();
+    // A window manager may place a new window where it likes; the panel goes back to the
+    // place set above once it is shown.
+    f.showAt(f.pos());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The composition of the program: its three windows over one simulation and one host,
+// the fare core's route and announcement controls, the wiring between them, and the
+// start sequence. main() builds it on the real host; tests on the recording stub.
+
+#include <memory>
+
+#include "core/host.h"
+#include "core/routecontrol.h"
+#include "core/simulation.h"
+#include "core/tapecontrol.h"
+#include "windows/form1.h"
+#include "windows/frmctl.h"
+
+class frmOption;
+
+class ZelmoraApp {
+public:
+    ZelmoraApp(Simulation& sim, Host host);
+    ~ZelmoraApp();
+
+    // The start sequence, in order; the fare panel is shown at its end.
+    void start();
+    // Applies the look options to the fare panel.
+    void SetProp();
+
+    Form1& form1() { return m_form1; }
+    frmCtl& ctl() { return m_ctl; }
+    frmOption& options() { return optionDialog(); }
+    RouteControl& route() { return m_route; }
+    TapeControl& tape() { return m_tape; }
+    Simulation& sim() { return m_sim; }
+
+private:
+    void connectConsole();
+    void ensureCtlLoaded();
+    frmOption& optionDialog();
+    void showOptions();
+    void showVersion();
+    void quit();
+
+    Simulation& m_sim;
+    Host m_host;
+    Form1 m_form1;
+    frmCtl m_ctl;
+    std::unique_ptr<frmOption> m_options;  // created, hidden, at its first use
+    RouteControl m_route;
+    TapeControl m_tape;
+    bool m_ctlLoaded = false;
+};

@@ -1,6 +1,0 @@
-#include "optionvalues.h"
-
-OptionValues& optionValues() {
-    static OptionValues instance;
-    return instance;
-}

@@ -1,0 +1,123 @@
+#include "tapecontrol.h"
+
+TapeControl::TapeControl(Simulation& sim, Host host, AnnouncementGroup& group, FareStepper& stepper)
+    : m_sim(sim), m_host(host), m_group(group), m_route(stepper) {}
+
+TapeControl::~TapeControl() = default;
+
+QString TapeControl::adjustTitle() { return QStringLiteral("音声の調節"); }
+
+void TapeControl::TapeInit() {
+    AnnouncementData& data = m_sim.announcements;
+    m_engine.reset();
+    if (!isVista(m_host.library.GetOsInfo()))
+        m_engine = m_host.speech.createEngine();
+    if (m_engine) {
+        data.SpeechAvailable = true;
+        m_group.setGroupEnabled(true);
+        m_group.setCaption(speechAvailableCaption());
+        return;
+    }
+    data.SpeechAvailable = false;
+    m_group.setCaption(speechUnavailableCaption());
+    m_group.setGroupEnabled(false);
+}
+
+void TapeControl::TapeSpeak(qint32 i) {
+    if (!m_engine)
+        return;
+    m_engine->stop();
+    m_engine->speak(m_sim.announcements.table.Text(i));
+    if (m_engine->status() == -1)
+        m_engine->stop();
+}
+
+QString TapeControl::cueSound(bool forward) const {
+    const SoundOptions& o = m_sim.options.sound;
+    // The fixed sound is for stepping forward only; a step back goes by the row's flag.
+    if (forward && o.announceChoice.chosen() != SoundByData)
+        return o.announceFixed;
+    const AnnouncementTable& t = m_sim.announcements.table;
+    const qint16 flag = t.SoundFlag(t.Current);
+    if (flag >= 1 && flag <= 3)
+        return o.announce[static_cast<size_t>(flag - 1)];
+    return {};
+}
+
+void TapeControl::TapeNext(std::function<void()> done) {
+    AnnouncementTable& t = m_sim.announcements.table;
+    ++t.Current;
+    if (t.Current > t.Count) {
+        t.Current = t.Count;
+        if (done)
+            done();
+        return;
+    }
+    const QString sound = cueSound(true);
+    auto speak = m_life.guard([this, done = std::move(done)] {
+        TapeSpeak(m_sim.announcements.table.Current);
+        if (done)
+            done();
+    });
+    if (sound.isEmpty())
+        speak();
+    else
+        m_host.sounds.SndPlay(sound, QStringLiteral("S3"), m_sim.options.sound.announcePlaying.chosen() == PlaySync, 0,
+                              speak);
+}
+
+void TapeControl::TapeBack(std::function<void()> done) {
+    AnnouncementTable& t = m_sim.announcements.table;
+    --t.Current;
+    if (t.Current < 1) {
+        t.Current = 1;
+        if (done)
+            done();
+        return;
+    }
+    const QString sound = cueSound(false);
+    auto speak = m_life.guard([this, done = std::move(done)] {
+        TapeSpeak(m_sim.announcements.table.Current);
+        if (done)
+            done();
+    });
+    if (sound.isEmpty())
+        speak();
+    else
+        m_host.sounds.SndPlay(sound, QStringLiteral("S2"), m_sim.options.sound.announcePlaying.chosen() == PlaySync, 0,
+                              speak);
+}
+
+void TapeControl::TapeStop() {
+    if (m_engine)
+        m_engine->stop();
+}
+
+void TapeControl::TapeAdjust(QWidget* owner) {
+    if (m_engine)
+        m_engine->showSettingsDialog(owner, adjustTitle());
+}
+
+void TapeControl::TapeRelease() { m_engine.reset(); }
+
+void TapeControl::step(bool forward) {
+    if (m_route.busy())
+        return;
+    m_route.hold();
+    auto afterSpeech = m_life.guard([this, forward] {
+        const AnnouncementTable& t = m_sim.announcements.table;
+        if (t.StepFlag(t.Current) == 1)
+            m_route.stepFor(forward ? 1 : 0, [this] { m_route.release(); });
+        else
+            m_route.release();
+    });
+    if (forward)
+        TapeNext(afterSpeech);
+    else
+        TapeBack(afterSpeech);
+}
+
+void TapeControl::NextClicked() { step(true); }
+void TapeControl::BackClicked() { step(false); }
+void TapeControl::StopClicked() { TapeStop(); }
+void TapeControl::AdjustClicked(QWidget* owner) { TapeAdjust(owner); }

@@ -1,0 +1,55 @@
+#pragma once
+// The announcement controls. "送り" gives the next announcement, "戻し" the previous one:
+// the current row of the announcement table moves, a pre-announcement cue sound plays
+// (slot "S3" forward, "S2" back), the row's text is spoken, and when the row's StepFlag is
+// 1 the fare data steps the same way. "■" stops the speech, "調整" opens the engine's
+// voice settings. A synchronous cue is a wait like the route control's: the speech and
+// the step follow when it has ended, and the controls stay busy meanwhile.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "announcements.h"
+#include "host.h"
+#include "routecontrol.h"
+#include "simulation.h"
+
+class TapeControl {
+public:
+    TapeControl(Simulation& sim, Host host, AnnouncementGroup& group, FareStepper& stepper);
+    ~TapeControl();
+
+    // Creates the speech engine and captions / enables the group; no message on failure.
+    void TapeInit();
+    void TapeSpeak(qint32 i);
+    // One announcement step; `done` runs once its cue sound and speech have started.
+    void TapeNext(std::function<void()> done);
+    void TapeBack(std::function<void()> done);
+    void TapeStop();
+    // The engine's settings dialog "音声の調節", owned by the owner window.
+    void TapeAdjust(QWidget* owner);
+    // Drops the engine, which ends its speech.
+    void TapeRelease();
+
+    // The four buttons of the announcement group.
+    void NextClicked();  // "送り"
+    void BackClicked();  // "戻し"
+    void StopClicked();  // "■"
+    void AdjustClicked(QWidget* owner);  // "調整"
+
+    SpeechEngine* engine() const { return m_engine.get(); }
+
+    static QString adjustTitle();  // "音声の調節"
+
+private:
+    QString cueSound(bool forward) const;
+    void step(bool forward);
+
+    Simulation& m_sim;
+    Host m_host;
+    AnnouncementGroup& m_group;
+    FareStepper& m_route;
+    std::unique_ptr<SpeechEngine> m_engine;
+    Lifetime m_life;
+};
