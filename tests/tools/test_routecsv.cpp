@@ -1,4 +1,5 @@
-// The route CSV form: parsing, building with its refusals, and the dump/build round trip.
+// The route CSV form: parsing, building with its refusals and warnings, and the dump/build
+// round trip.
 #include <QBuffer>
 #include <QtTest>
 
@@ -29,7 +30,10 @@ private Q_SLOTS:
     void parse();
     void refuses_data();
     void refuses();
+    void builds_data();
+    void builds();
     void buildFillsMissingColumns();
+    void nulNameCannotBeCsv();
     void roundTrip();
 };
 
@@ -69,7 +73,22 @@ void TestRouteCsv::refuses_data() {
 
     QTest::newRow("no stops") << header() << 1 << u"停留所がありません"_qs;
     QTest::newRow("empty file") << QByteArray() << 1 << u"停留所がありません"_qs;
-    QTest::newRow("no header row") << QByteArray("駅前,1,170\n") << 1 << u"見出し行"_qs;
+    // A first row that is not the exact header is a stop and gets every check of one.
+    QTest::newRow("headerless, bad ticket") << QByteArray("青葉台駅前,abc,170\n") << 1 << u"整理券番号「abc」"_qs;
+    QTest::newRow("damaged header") << QByteArray("stop,ticket,1,3\n駅前,1,170\n") << 1 << u"4 列目は「2」"_qs;
+    QTest::newRow("header in capitals") << QByteArray("Stop,Ticket,1\n駅前,1,170\n") << 1 << u"1 列目は「stop」"_qs;
+    // Spreadsheets' empty rows used to become stops without a name.
+    QTest::newRow("empty name") << header() + "駅前,1,170\n,2,170\n" << 3 << u"停留所名が空"_qs;
+    QTest::newRow("blank name") << header() + " \t,2,170\n" << 2 << u"停留所名が空"_qs;
+    QTest::newRow("only blank rows") << header() + ",,\n , \n" << 3 << u"停留所がありません"_qs;
+    // Text in another encoding used to fail as an unencodable U+FFFD in some name.
+    QTest::newRow("Shift-JIS") << header() + "駅前,1,170\n\x93\x8C\x8B\x9E,2,170\n" << 3 << u"iconv -f CP932 -t UTF-8"_qs;
+    QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xFF\xFEs\0t\0o\0p\0") << 1 << u"UTF-16"_qs;
+    QTest::newRow("UTF-16 without byte-order mark") << QByteArrayLiteral("s\0t\0o\0p\0\n\0") << 1 << u"NUL バイト"_qs;
+    QTest::newRow("NUL byte in a name") << header() + QByteArrayLiteral("駅\0前,1,170\n") << 2 << u"NUL バイト"_qs;
+    QTest::newRow("overlong UTF-8") << header() + "\xC0\xAF,1\n" << 2 << u"0xC0"_qs;
+    QTest::newRow("UTF-8 of a surrogate") << header() + "\xED\xA0\x80,1\n" << 2 << u"0xED"_qs;
+    QTest::newRow("UTF-8 cut at the end") << header() + "駅前,1\n\xE9\xA7" << 3 << u"UTF-8 ではありません"_qs;
     QTest::newRow("unencodable name") << header() + "駅前,1,170\n🚌停留所,2,170\n" << 3 << u"U+1F68C"_qs;
     QTest::newRow("value too large") << header() + "駅前,1,32768\n" << 2 << u"列 1"_qs;
     QTest::newRow("value too small") << header() + "駅前,1,0,-32769\n" << 2 << u"列 2"_qs;
@@ -94,6 +113,60 @@ void TestRouteCsv::refuses() {
     QVERIFY2(b.error.contains(needle), qPrintable(b.error));
 }
 
+void TestRouteCsv::builds_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("warnings");  // "line:part of the text", in order
+
+    // A first row without a number in the ticket column was taken for a header and lost.
+    QTest::newRow("headerless, empty ticket") << QByteArray("青葉台駅前,,170\n二丁目,2,170\n")
+                                              << QStringList{u"青葉台駅前"_qs, u"二丁目"_qs} << QStringList{};
+    QTest::newRow("headerless") << QByteArray("駅前,1,170\n") << QStringList{u"駅前"_qs} << QStringList{};
+    QTest::newRow("not quite a header is a stop") << QByteArray("stop,1,170\n")
+                                                  << QStringList{u"stop"_qs} << QStringList{};
+    QTest::newRow("header without value columns") << QByteArray("stop,ticket\n駅前,1\n")
+                                                  << QStringList{u"駅前"_qs} << QStringList{};
+    QTest::newRow("quoted header") << QByteArray("\"stop\",\"ticket\",\"1\"\n駅前,1,170\n")
+                                   << QStringList{u"駅前"_qs} << QStringList{};
+    QTest::newRow("spreadsheet's trailing rows") << header() + "駅前,1,170\n,,,\n , \n\n"
+                                                 << QStringList{u"駅前"_qs}
+                                                 << QStringList{u"3:空の行 3 行を読み飛ばしました（3–5 行目）"_qs};
+    QTest::newRow("blank rows between stops and before the header")
+        << QByteArray(",,\nstop,ticket,1\na,1\n,\nb,2\n\nc,3\n") << QStringList{"a", "b", "c"}
+        << QStringList{u"1:空の行 3 行を読み飛ばしました（1, 4, 6 行目）"_qs};
+    QTest::newRow("quoted empty name is a stop") << header() + "\"\",1,170\n\"  \",2\n"
+                                                 << QStringList{"", "  "} << QStringList{};
+    // The 4-digit cell shows only the last four characters of its text.
+    QTest::newRow("fares the cells cannot show")
+        << header() + "駅前,1,-1000,9999,-999\n終点,2,0,10000\n" << QStringList{u"駅前"_qs, u"終点"_qs}
+        << QStringList{u"2:列 1 の値 -1000 は 4 桁の運賃表示に収まらず「1000」"_qs,
+                       u"3:列 2 の値 10000 は 4 桁の運賃表示に収まらず「0000」"_qs};
+    QByteArray wide = "stop,ticket\n駅前,1";
+    for (int c = 1; c <= 25; ++c)
+        wide += c == 24 ? ",32767" : c == 25 ? ",-32768" : ",0";
+    QTest::newRow("only columns 1 to 24 are fares") << wide + "\n" << QStringList{u"駅前"_qs}
+                                                    << QStringList{u"2:列 24 の値 32767"_qs};
+}
+
+void TestRouteCsv::builds() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, warnings);
+    const RouteBuild b = buildRouteFromCsv(csv);
+    QVERIFY2(b.ok(), qPrintable(b.error));
+    QStringList read;
+    for (const FareRow& r : readBack(b.file))
+        read << r.name;
+    QCOMPARE(read, names);
+    QCOMPARE(b.stops, names.size());
+    QStringList got;
+    for (const RouteWarning& w : b.warnings)
+        got << QStringLiteral("%1:%2").arg(w.line).arg(w.text);
+    QCOMPARE(got.size(), warnings.size());
+    for (qsizetype k = 0; k < got.size(); ++k)
+        QVERIFY2(got[k].startsWith(warnings[k]), qPrintable(got[k]));
+}
+
 void TestRouteCsv::buildFillsMissingColumns() {
     const RouteBuild b = buildRouteFromCsv(header() + "〜湯元,3,170,-1\n終点,4,180, 190 ,200\n");
     QVERIFY2(b.ok(), qPrintable(b.error));
@@ -108,12 +181,26 @@ void TestRouteCsv::buildFillsMissingColumns() {
     QCOMPARE(rows[1].values[149], qint16(0));
 }
 
+// A NUL would end the text where it is printed; the stop is named instead.
+void TestRouteCsv::nulNameCannotBeCsv() {
+    std::vector<FareRow> rows(3);
+    rows[0].name = u"駅前"_qs;
+    rows[1].name = u"市民"_qs + QChar(0) + u"会館"_qs;
+    rows[2].name = QString(QChar(0));
+    const QString problem = routeCsvProblem(rows);
+    QVERIFY2(problem.contains(u"停留所 2 の名前「市民\\0会館」の 3 文字目"_qs), qPrintable(problem));
+    rows.erase(rows.begin() + 1, rows.end());
+    QCOMPARE(routeCsvProblem(rows), QString());
+}
+
 void TestRouteCsv::roundTrip() {
-    std::vector<FareRecordBytes> records(3);
+    // Empty and blank names must come back as names, not as blank rows or empty-name errors.
+    std::vector<FareRecordBytes> records(4);
     records[0].name = sjis::encode(u"駅前, \"北口\""_qs).bytes;
     records[1].name = QByteArray();
     records[2].name = sjis::encode(u"ｺﾐｭﾆﾃｨｾﾝﾀｰ前"_qs).bytes;
-    for (int k = 0; k < 3; ++k) {
+    records[3].name = sjis::encode(u" 　"_qs).bytes;
+    for (int k = 0; k < 4; ++k) {
         records[k].ticket = static_cast<qint16>(k - 1);
         for (int c = 0; c < FareValueColumns; ++c)
             records[k].values[c] = static_cast<qint16>((k + 1) * (c - 75) * 400);

@@ -2,9 +2,14 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "core/farefile.h"
 #include "routecsv.h"
@@ -16,7 +21,36 @@ void err(const QString& text) {
     std::fputc('\n', stderr);
 }
 
-void out(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
+// Standard output with every write checked, so that a full disk or a size limit is
+// reported instead of a success. The first failure's cause is kept for the message.
+class Output {
+public:
+    void write(const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) != static_cast<size_t>(bytes.size()))
+            failed(errno);
+    }
+    // Flushes; false, with the cause on stderr, when anything did not reach the output.
+    bool finish() {
+        if (std::fflush(stdout) != 0)
+            failed(errno);
+        if (std::ferror(stdout))
+            failed(errno);
+        if (m_failed)
+            err(QStringLiteral("cannot write to standard output: %1")
+                    .arg(m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : QStringLiteral("write error")));
+        return !m_failed;
+    }
+
+private:
+    void failed(int errnum) {
+        if (!m_failed)
+            m_errno = errnum;
+        m_failed = true;
+    }
+    bool m_failed = false;
+    int m_errno = 0;
+};
 
 int usage() {
     err(QStringLiteral("usage:\n"
@@ -36,6 +70,25 @@ bool readFile(const QString& path, QByteArray& data) {
     return true;
 }
 
+// Writes all of data; the cause of a failure, or an empty text. The file is unbuffered so
+// that nothing is left for commit() to flush (a failed flush there goes unnoticed), and a
+// short write (a full disk, a file-size limit) is retried so that the failing call leaves
+// its cause in errorString().
+QString writeAll(QFileDevice& f, const QByteArray& data) {
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 n = f.write(data.constData() + done, data.size() - done);
+        if (n <= 0) {
+            const QString cause = f.error() != QFileDevice::NoError ? f.errorString() : QString();
+            return QStringLiteral("write failed after %1 of %2 bytes%3")
+                .arg(done)
+                .arg(data.size())
+                .arg(cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);
+        }
+        done += n;
+    }
+    return {};
+}
+
 bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
     bool ok = false;
     if (i + 1 < args.size())
@@ -48,7 +101,7 @@ bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
     return true;
 }
 
-int dump(const QStringList& args) {
+int dump(const QStringList& args, Output& out) {
     QString path;
     int columns = FareValueColumns;
     for (int i = 0; i < args.size(); ++i) {
@@ -72,10 +125,21 @@ int dump(const QStringList& args) {
     // Section 0 accepts every route of at least one stop.
     const FareLoadResult r = readFareStream(buf, 0, rows);
     if (!r.ok()) {
-        err(QStringLiteral("%1: %2").arg(path, r.message));
+        // With section 0 only a negative count fails the section test; the loader's
+        // section message would send the reader looking for a section that dump has not.
+        const QString message = r.status == FareLoadStatus::SectionTooLarge
+                                    ? QStringLiteral("停留所数 %1 は正しくありません（負の値です。ファイルが壊れています）")
+                                          .arg(r.stopCount)
+                                    : r.message;
+        err(QStringLiteral("%1: %2").arg(path, message));
         return 1;
     }
-    out(routeToCsv(rows, columns));
+    const QString problem = routeCsvProblem(rows);
+    if (!problem.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(path, problem));
+        return 1;
+    }
+    out.write(routeToCsv(rows, columns));
     return 0;
 }
 
@@ -99,16 +163,34 @@ int build(const QStringList& args) {
         err(QStringLiteral("%1:%2: %3").arg(input).arg(b.errorLine).arg(b.error));
         return 1;
     }
+    for (const RouteWarning& w : b.warnings)
+        err(QStringLiteral("%1:%2: 警告: %3").arg(input).arg(w.line).arg(w.text));
+    // The save renames a new file over the target: over a device or a FIFO that would
+    // replace it rather than write to it. A symlink is followed to what it names.
+    const QFileInfo target(output);
+    if (target.exists() && !target.isFile()) {
+        err(QStringLiteral("%1: not a regular file; write the route to a file").arg(output));
+        return 1;
+    }
     // QSaveFile writes to a temporary file and renames it, so a failure leaves no partial file.
     QSaveFile f(output);
-    if (!f.open(QIODevice::WriteOnly) || f.write(b.file) != b.file.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
+        return 1;
+    }
+    const QString failure = writeAll(f, b.file);
+    if (!failure.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(output, failure));
+        return 1;
+    }
+    if (!f.commit()) {
         err(QStringLiteral("%1: %2").arg(output, f.errorString()));
         return 1;
     }
     return 0;
 }
 
-int check(const QStringList& args) {
+int check(const QStringList& args, Output& out) {
     QString path;
     int section = 1;
     for (int i = 0; i < args.size(); ++i) {
@@ -129,26 +211,38 @@ int check(const QStringList& args) {
         err(r.message);
         return 1;
     }
-    out(QStringLiteral("OK: %1 stops, starting at section %2 (%3)\n")
-            .arg(io.route.DataCount)
-            .arg(section)
-            .arg(io.table.stopName(io.route.DataIndex + 1)));
+    QString name = io.table.stopName(io.route.DataIndex + 1);
+    name.replace(QChar(0), QLatin1String("\\0"));
+    out.write(QStringLiteral("OK: %1 stops, starting at section %2 (%3)\n")
+                  .arg(io.route.DataCount)
+                  .arg(section)
+                  .arg(name));
     return 0;
+}
+
+int run(const QStringList& args, Output& out) {
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.first();
+    if (command == QLatin1String("dump"))
+        return dump(args.mid(1), out);
+    if (command == QLatin1String("build"))
+        return build(args.mid(1));
+    if (command == QLatin1String("check"))
+        return check(args.mid(1), out);
+    return usage();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write with EFBIG, which is reported, instead of
+    // ending the process by a signal with no word of the cause.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return usage();
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("dump"))
-        return dump(args);
-    if (command == QLatin1String("build"))
-        return build(args);
-    if (command == QLatin1String("check"))
-        return check(args);
-    return usage();
+    Output out;
+    const int rc = run(app.arguments().mid(1), out);
+    return out.finish() ? rc : std::max(rc, 1);
 }
