@@ -6,5 +6,7 @@
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 void SystemClock::after(int ms, std::function<void()> fn) {
-    QTimer::singleShot(qMax(ms, 0), QCoreApplication::instance(), std::move(fn));
+    // Precise: a coarse timer (Qt's choice for long single shots) may fire 5 % early,
+    // which would cut the lamp test short.
+    QTimer::singleShot(qMax(ms, 0), Qt::PreciseTimer, QCoreApplication::instance(), std::move(fn));
 }

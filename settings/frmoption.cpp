@@ -4,20 +4,21 @@
 #include <QPushButton>
 
 #include "core/optionvalues.h"
+#include "core/units.h"
 
 frmOption::frmOption(OptionValues& values)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_values(values) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
-    setFixedSize(9570 / 15, 5610 / 15);
+    setFixedSize(unitSize(9570, 5610));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(p);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command4"));
-    ok->setGeometry(7995 / 15, 5145 / 15, 1380 / 15, 375 / 15);
+    ok->setGeometry(unitRect(7995, 5145, 1380, 375));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] {
         Q_EMIT SetPropRequested();

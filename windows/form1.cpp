@@ -16,7 +16,7 @@
 #include "controls/stopname/fontsubst.h"
 #include "core/seiriken.h"
 #include "faces.h"
-#include "units.h"
+#include "core/units.h"
 
 namespace {
 

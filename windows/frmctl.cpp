@@ -20,7 +20,7 @@
 
 #include "controls/digit/digitrender.h"
 #include "hostlib/osinfo.h"
-#include "units.h"
+#include "core/units.h"
 #include "windows/faces.h"
 
 #ifndef ZELMORA_VERSION
@@ -123,9 +123,12 @@ void frmCtl::build() {
         f->installEventFilter(this);
 
     // Keyboard: Space or → steps forward, ← back; digits and Enter drive the keypad.
+    // A held key is one press: a route setting or a step is never repeated by the
+    // keyboard's auto-repeat.
     const auto shortcut = [this](const QKeySequence& key, auto fn) {
         auto* s = new QShortcut(key, this);
         s->setContext(Qt::WindowShortcut);
+        s->setAutoRepeat(false);
         connect(s, &QShortcut::activated, this, fn);
     };
     shortcut(QKeySequence(Qt::Key_Space), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
@@ -229,6 +232,15 @@ void frmCtl::buildKeypadFrame() {
 }
 
 void frmCtl::buildRightSide() {
+    buildStepButtons();
+    buildAnnouncementGroup();
+    buildBacklight();
+    buildSliderFrame();
+    buildDialogButtons();
+    buildPreview();
+}
+
+void frmCtl::buildStepButtons() {
     m_clear = new QPushButton(QStringLiteral("表示消去"), this);
     m_clear->setGeometry(unitRect(2130, 75, 1275, 375));
     m_clear->setCheckable(true);
@@ -246,7 +258,9 @@ void frmCtl::buildRightSide() {
         m_step[d]->setFocusPolicy(Qt::NoFocus);
         connect(m_step[d], &QPushButton::clicked, this, [this, d] { Q_EMIT stepClicked(d); });
     }
+}
 
+void frmCtl::buildAnnouncementGroup() {
     // Announcement group: a grey frame with yellow caption, two tall green keys and two small ones.
     m_grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     m_grpM_Tape->setObjectName(QStringLiteral("grpM_Tape"));
@@ -269,7 +283,9 @@ void frmCtl::buildRightSide() {
     connect(m_tape[2], &QPushButton::clicked, this, &frmCtl::tapeStopClicked);
     connect(m_tape[3], &QPushButton::clicked, this, &frmCtl::tapeAdjustClicked);
     m_grpM_Tape->setEnabled(false);
+}
 
+void frmCtl::buildBacklight() {
     // Backlight: three toggle buttons, exactly one down; "OFF" at start.
     auto* light = new QGroupBox(QStringLiteral("バックライト"), this);
     light->setGeometry(unitRect(3465, 60, 1695, 720));
@@ -287,7 +303,9 @@ void frmCtl::buildRightSide() {
         connect(m_backlight[i], &QPushButton::clicked, this, [this, i] { Q_EMIT backlightClicked(i); });
     }
     m_backlight[0]->setChecked(true);
+}
 
+void frmCtl::buildSliderFrame() {
     // Sliders: left end the largest value, right end the smallest.
     m_sliderFrame = blackFrame(this, unitRect(3450, 780, 1725, 1410));
     const QStringList headings{QStringLiteral("ｽｸﾛｰﾙ速度"), QStringLiteral("ｽｸﾛｰﾙ間隔")};
@@ -314,7 +332,9 @@ void frmCtl::buildRightSide() {
     m_lateNight->setGeometry(unitRect(105, 1125, 1515, 270));
     m_lateNight->setStyleSheet(QStringLiteral("QCheckBox { color: #FFFFC0; background-color: #000080; padding-left: 3px; }"));
     m_lateNight->setFocusPolicy(Qt::NoFocus);
+}
 
+void frmCtl::buildDialogButtons() {
     m_settings = new QPushButton(QStringLiteral("設定..."), this);
     m_settings->setGeometry(unitRect(3450, 2250, 840, 300));
     connect(m_settings, &QPushButton::clicked, this, &frmCtl::optionsRequested);
@@ -323,7 +343,9 @@ void frmCtl::buildRightSide() {
     connect(m_version, &QPushButton::clicked, this, &frmCtl::versionRequested);
     for (QPushButton* b : {m_settings, m_version, m_clear, m_reset[0], m_reset[1]})
         b->setFocusPolicy(Qt::NoFocus);
+}
 
+void frmCtl::buildPreview() {
     m_previewToggle = new QPushButton(QStringLiteral(">>"), this);
     m_previewToggle->setGeometry(unitRect(4935, 45, 330, 300));
     m_previewToggle->setCheckable(true);

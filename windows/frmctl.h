@@ -124,7 +124,13 @@ private:
     void build();
     void buildListFrame();
     void buildKeypadFrame();
-    void buildRightSide();
+    void buildRightSide();  // one group after the other:
+    void buildStepButtons();        // "表示消去", "データ戻し", "データ送り"
+    void buildAnnouncementGroup();  // grpM_Tape
+    void buildBacklight();
+    void buildSliderFrame();        // sliders and "深夜料金"
+    void buildDialogButtons();      // "設定...", "ﾊﾞｰｼﾞｮﾝ"
+    void buildPreview();            // ">>" and the ticket preview area
     void sliderChanged(int which);
     void applyPreviewWidth();
     void applyUsable();

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "controls/digit/digitcell.h"
+#include "core/units.h"
 #include "hostlib/dlg100.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
         cell->ReadProperties(props);
         if (k == 1)
             cell->setZeroMode(2);
-        cell->setGeometry((750 + 1458 * c) / 15, (1860 + 885 * r - (r == 3 ? 15 : 0)) / 15, 88, 34);
+        cell->setGeometry(px(750 + 1458 * c), px(1860 + 885 * r - (r == 3 ? 15 : 0)), 88, 34);
         cell->setValue(fares[k]);
         if (lamp)
             cell->ResetDegit(true);
