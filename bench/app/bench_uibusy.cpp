@@ -1,0 +1,124 @@
+// How long the user-interface thread is busy in one go while a route is set and while a
+// stop is stepped with a synchronous sound: each piece between two returns to the event
+// loop is timed on its own (the program on the recording host, offscreen windows). The
+// waits themselves (the lamp test's three seconds, the sound) are not busy time.
+// Target: every piece under 50 ms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "app/composition.h"
+#include "core/farefile.h"
+#include "hostlib/sjis.h"
+#include "tests/stub/stubhost.h"
+
+namespace {
+
+// A 30-stop route 12 with real-looking names in a temporary folder.
+struct Route {
+    QTemporaryDir dir;
+    Route() {
+        std::vector<FareRecordBytes> recs;
+        for (int n = 1; n <= 30; ++n) {
+            FareRecordBytes r;
+            r.name = sjis::encode(QStringLiteral("青葉台%1丁目").arg(n)).bytes;
+            r.ticket = static_cast<qint16>(n);
+            for (int i = 0; i < n && i < 24; ++i)
+                r.values[i] = static_cast<qint16>(170 + 30 * (n - 1 - i));
+            recs.push_back(r);
+        }
+        QFile f(dir.filePath(QStringLiteral("12.hy3")));
+        f.open(QIODevice::WriteOnly);
+        f.write(encodeFareFile(recs));
+    }
+};
+
+struct Program {
+    Route route;
+    StubHost host;
+    Simulation sim;
+    ZelmoraApp app{sim, host.host()};
+    Program() {
+        host.logWaits = false;
+        app.start();
+        sim.options.fareFolder = route.dir.path();
+        sim.options.sound.stepFixed = QStringLiteral("step.wav");
+        sim.options.sound.stepPlaying.choose(PlaySync);
+        for (int k : {10, 1, 2, 11, 1})
+            app.ctl().keypadKey(k)->click();
+        QCoreApplication::processEvents();
+    }
+};
+
+template <class F>
+double seconds(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    QCoreApplication::processEvents();  // the repaints the piece asked for
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Pressing "リセット": sound, both files, "系統選別中", the lamp test lit.
+void BM_RouteSettingPress(benchmark::State& state) {
+    Program p;
+    for (auto _ : state) {
+        state.SetIterationTime(seconds([&] { p.app.ctl().resetButton(1)->click(); }));
+        p.host.settle();
+    }
+}
+BENCHMARK(BM_RouteSettingPress)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The end of the lamp test: cells back to 0, the buttons, the first stop shown.
+void BM_LampTestEnd(benchmark::State& state) {
+    Program p;
+    for (auto _ : state) {
+        p.app.ctl().resetButton(1)->click();
+        state.SetIterationTime(seconds([&] { p.host.settle(); }));
+    }
+}
+BENCHMARK(BM_LampTestEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "データ送り" with a synchronous sound: the press, then the step when the sound has ended.
+void BM_SynchronousStepPress(benchmark::State& state) {
+    Program p;
+    p.app.ctl().resetButton(1)->click();
+    p.host.settle();
+    for (auto _ : state) {
+        if (p.sim.io.route.DataIndex + 1 >= p.sim.io.route.DataCount) {
+            p.app.ctl().resetButton(1)->click();
+            p.host.settle();
+        }
+        state.SetIterationTime(seconds([&] { p.app.ctl().stepButton(1)->click(); }));
+        p.host.settle();
+    }
+}
+BENCHMARK(BM_SynchronousStepPress)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SynchronousStepEnd(benchmark::State& state) {
+    Program p;
+    p.app.ctl().resetButton(1)->click();
+    p.host.settle();
+    for (auto _ : state) {
+        if (p.sim.io.route.DataIndex + 1 >= p.sim.io.route.DataCount) {
+            p.app.ctl().resetButton(1)->click();
+            p.host.settle();
+        }
+        p.app.ctl().stepButton(1)->click();
+        state.SetIterationTime(seconds([&] { p.host.settle(); }));
+    }
+}
+BENCHMARK(BM_SynchronousStepEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
