@@ -78,7 +78,9 @@ void ZelmoraApp::showOptions() {
     m_form1.setEnabled(true);
     m_ctl.setEnabled(true);
     m_form1.setChimei(QString());
-    m_form1.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
+    // A cleared display stays blank until "表示消去" is released.
+    if (!m_route.displayCleared())
+        m_form1.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
 }
 
 void ZelmoraApp::showVersion() {

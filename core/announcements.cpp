@@ -64,6 +64,7 @@ struct LineCount {
     qint32 lines = 0;
     qint64 dataEnd = 0;  // offset just past the last non-blank byte
     bool ok = true;
+    qint64 nulLine = 0;  // 1-based line of the first NUL byte, 0 when there is none
 };
 
 // First pass: the number of lines, leaving out blank lines at the end of the file.
@@ -83,6 +84,18 @@ LineCount countLines(QIODevice& in) {
         content = false;
     };
     for (int c = r.get(); c >= 0; c = r.get()) {
+        if (c == 0) {
+            // Text has no NUL: this is a binary file (or UTF-16), not an announcement list.
+            out.nulLine = lines + pendingBlank + 1;
+            out.ok = !r.failed();
+            return out;
+        }
+        if (lines + pendingBlank > MaxAnnouncementLines) {
+            // Past the limit (blank lines included): the caller refuses the file.
+            out.lines = MaxAnnouncementLines + 1;
+            out.ok = !r.failed();
+            return out;
+        }
         if (c == '\r') {
             if (r.peek() == '\n')
                 r.get();
@@ -216,13 +229,20 @@ QString announcementFilePath(const QString& folder, const QString& route) {
 
 TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pathText) {
     QFile file(toLocalPath(pathText));
-    // First pass. A folder or a file that cannot be read leaves the table as it was.
+    // First pass. A folder or a file that cannot be read leaves the table as it was, and
+    // so does one that is too large or not text at all.
     if (!file.open(QIODevice::ReadOnly))
         return result(TapeLoadStatus::OpenFailed);
+    if (file.size() > MaxAnnouncementFileBytes)
+        return result(TapeLoadStatus::TooLarge);
     const LineCount count = countLines(file);
     file.close();
     if (!count.ok)
         return result(TapeLoadStatus::OpenFailed);
+    if (count.nulLine > 0)
+        return result(TapeLoadStatus::NotText, 0, count.nulLine);
+    if (count.lines > MaxAnnouncementLines)
+        return result(TapeLoadStatus::TooLarge, 0, MaxAnnouncementLines + 1);
 
     table.Count = count.lines;
     if (count.lines == 0) {
@@ -260,10 +280,33 @@ TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pat
 QString speechAvailableCaption() { return QStringLiteral("音合使用可"); }
 QString speechUnavailableCaption() { return QStringLiteral("音合使用不可"); }
 
+QString announcementLoadMessage(const TapeLoadResult& r, const QString& fileName) {
+    switch (r.status) {
+    case TapeLoadStatus::Loaded:
+    case TapeLoadStatus::SkippedOnVista: return {};
+    case TapeLoadStatus::OpenFailed: return QStringLiteral("放送データ %1 がないか、読めません。").arg(fileName);
+    case TapeLoadStatus::Empty: return QStringLiteral("放送データ %1 は空です。").arg(fileName);
+    case TapeLoadStatus::TooLarge:
+        return QStringLiteral("放送データ %1 は大きすぎます（%2 MB、%3 行まで）。")
+            .arg(fileName)
+            .arg(MaxAnnouncementFileBytes / (1024 * 1024))
+            .arg(MaxAnnouncementLines);
+    case TapeLoadStatus::NotText:
+        return QStringLiteral("放送データ %1 の %2 行目：テキストのファイルではありません。").arg(fileName).arg(r.line);
+    case TapeLoadStatus::NumberOutOfRange:
+        return QStringLiteral("放送データ %1 の %2 行目：数値が範囲（-32768～32767）の外です。").arg(fileName).arg(r.line);
+    case TapeLoadStatus::ShortAnnouncement:
+        return QStringLiteral("放送データ %1 の %2 行目：項目（文、送りフラグ、音フラグ）が足りません。").arg(fileName).arg(r.line);
+    case TapeLoadStatus::TooManyAnnouncements:
+        return QStringLiteral("放送データ %1 の %2 行目：1 行に放送が 2 つ以上あります。").arg(fileName).arg(r.line);
+    }
+    return {};
+}
+
 bool isVista(const QString& osName) { return osName == QLatin1String("Windows Vista"); }
 
-TapeLoadResult TapeLoad(AnnouncementData& data, const QString& osName, const QString& folder, const QString& route) {
+TapeLoadResult TapeLoad(AnnouncementTable& table, const QString& osName, const QString& folder, const QString& route) {
     if (isVista(osName))
         return result(TapeLoadStatus::SkippedOnVista);
-    return loadAnnouncementFile(data.table, announcementFilePath(folder, route));
+    return loadAnnouncementFile(table, announcementFilePath(folder, route));
 }

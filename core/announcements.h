@@ -45,7 +45,14 @@ enum class TapeLoadStatus {
     NumberOutOfRange,      // a flag outside 16 bits
     ShortAnnouncement,     // the last announcement lacks fields
     TooManyAnnouncements,  // more announcements than lines
+    TooLarge,              // beyond MaxAnnouncementFileBytes or MaxAnnouncementLines: nothing read
+    NotText,               // holds a NUL byte (binary, UTF-16): nothing read
 };
+
+// Limits of an announcement file: far above any route (a route has at most 301 stops),
+// low enough that a damaged or hostile file cannot freeze the program or fill memory.
+inline constexpr qint64 MaxAnnouncementFileBytes = 10 * 1024 * 1024;
+inline constexpr qint32 MaxAnnouncementLines = 65535;
 
 struct TapeLoadResult {
     TapeLoadStatus status = TapeLoadStatus::OpenFailed;
@@ -71,6 +78,8 @@ public:
     virtual void setGroupEnabled(bool enabled) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0;  // all four buttons
     virtual void setCaption(const QString& caption) = 0;
+    // A quiet note on the frame (no box): why the last load failed; empty clears it.
+    virtual void setStatus(const QString& text) = 0;
 };
 
 // Captions of the announcement frame.
@@ -83,11 +92,13 @@ struct AnnouncementData {
     bool SpeechAvailable = false;  // set by TapeInit when the speech engine started
 };
 
+// What the console tells the operator about a failed load: the file and, where known,
+// the line. Empty for a successful load.
+QString announcementLoadMessage(const TapeLoadResult& result, const QString& fileName);
+
 // Whether the system's name turns announcements and speech off.
 bool isVista(const QString& osName);
 
 // TapeLoad: reads the route's announcement file into the table; reports nothing. On the
-// system named "Windows Vista" nothing is read. With speech available, the caller enables
-// the group and its buttons after a successful load and disables the group after a
-// failed one.
-TapeLoadResult TapeLoad(AnnouncementData& data, const QString& osName, const QString& folder, const QString& route);
+// system named "Windows Vista" nothing is read.
+TapeLoadResult TapeLoad(AnnouncementTable& table, const QString& osName, const QString& folder, const QString& route);

@@ -43,14 +43,43 @@ void RouteControl::show(int n) {
         m.host.reporter.report(e.description);
 }
 
-void RouteControl::hold() {
-    if (m_busy++ == 0)
+void RouteControl::hold() { ++m_busy; }
+
+void RouteControl::showWaiting() {
+    if (busy() && !m_waitShown) {
+        m_waitShown = true;
         m.console.setBusy(true);
+    }
 }
 
 void RouteControl::release() {
-    if (m_busy > 0 && --m_busy == 0)
+    if (m_busy > 0 && --m_busy == 0 && m_waitShown) {
+        m_waitShown = false;
         m.console.setBusy(false);
+    }
+}
+
+void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTable&& table, const QString& fileName) {
+    if (r.status == TapeLoadStatus::SkippedOnVista)
+        return;
+    AnnouncementData& a = m.sim.announcements;
+    m_tapeUsable = r.ok();
+    if (r.ok()) {
+        a.table = std::move(table);
+        m.group.setStatus(QString());
+        if (a.SpeechAvailable) {
+            m.group.setCaption(speechAvailableCaption());
+            m.group.setGroupEnabled(true);
+            m.group.setButtonsEnabled(true);
+        }
+        return;
+    }
+    // A failed load leaves no announcement usable, and the frame says why.
+    a.table = AnnouncementTable{};
+    m.group.setGroupEnabled(false);
+    m.group.setButtonsEnabled(false);
+    m.group.setCaption(speechUnavailableCaption());
+    m.group.setStatus(announcementLoadMessage(r, fileName));
 }
 
 void RouteControl::RouteReset(int mode) {
@@ -62,25 +91,22 @@ void RouteControl::RouteReset(int mode) {
     const QString tapeFolder = withFolderSeparator(options.announcementFolder);
     m.host.sounds.SndPlay(options.sound.routeSetting, QStringLiteral("S1"), false, 0, {});
 
-    route.KeitouText = routeText(m_entry, mode);
-    route.StartKukan = startSection(sectionText(m_entry, mode));
+    const QString keitou = routeText(m_entry, mode);
+    const qint16 kukan = startSection(sectionText(m_entry, mode));
+    const QString number = routeNumberText(keitou);
 
-    const QString number = routeNumberText(route.KeitouText);
-    const TapeLoadResult tape = TapeLoad(m.sim.announcements, m.host.library.GetOsInfo(), tapeFolder, number);
-    if (tape.status != TapeLoadStatus::SkippedOnVista) {
-        if (!tape.ok()) {
-            m.group.setGroupEnabled(false);
-        } else if (m.sim.announcements.SpeechAvailable) {
-            m.group.setGroupEnabled(true);
-            m.group.setButtonsEnabled(true);
-        }
-    }
-
-    const FareLoadResult loaded = LoadFareFile(m.sim.io, fareFolder, number, route.StartKukan);
+    // Both files are read before anything changes, the announcements first: a setting
+    // that fails leaves the route, its announcements and the panel exactly as they were.
+    AnnouncementTable tape;
+    const TapeLoadResult tapeResult = TapeLoad(tape, m.host.library.GetOsInfo(), tapeFolder, number);
+    const FareLoadResult loaded = LoadFareFile(m.sim.io, fareFolder, number, kukan);
     if (!loaded.ok()) {
         m.host.reporter.report(loaded.message);
         return;
     }
+    route.KeitouText = keitou;
+    route.StartKukan = kukan;
+    commitAnnouncements(tapeResult, std::move(tape), number + QStringLiteral("tp.csv"));
 
     const qint16 keptMode = m.panel.tsugiwaMode();
     m.panel.setTsugiwaMode(0);
@@ -89,6 +115,7 @@ void RouteControl::RouteReset(int mode) {
 
     // The lamp test: every digit lit for three seconds, the rest when they are over.
     hold();
+    showWaiting();
     m.panel.resetCells(true);
     m.host.clock.after(LampTestMs, m_life.guard([this, keptMode] { finishReset(keptMode); }));
 }
@@ -133,7 +160,10 @@ void RouteControl::stepFor(int direction, std::function<void()> done) {
         const qint16 v = m.sim.io.table.value(r.DataIndex + 1, s.stepColumn.entry(FareValueColumns));
         sound = (v >= 1 && v <= 3) ? &s.step[v - 1] : nullptr;
     }
+    const bool synchronous = sound && s.stepPlaying.chosen() == PlaySync;
     hold();
+    if (synchronous)
+        showWaiting();
     auto finish = m_life.guard([this, done = std::move(done)] {
         show(m.sim.io.route.DataIndex + 1);
         release();
@@ -141,7 +171,7 @@ void RouteControl::stepFor(int direction, std::function<void()> done) {
             done();
     });
     if (sound)
-        m.host.sounds.SndPlay(*sound, QStringLiteral("S2"), s.stepPlaying.chosen() == PlaySync, 0, finish);
+        m.host.sounds.SndPlay(*sound, QStringLiteral("S2"), synchronous, 0, finish);
     else
         finish();
 }
@@ -149,6 +179,7 @@ void RouteControl::stepFor(int direction, std::function<void()> done) {
 void RouteControl::DisplayClear(bool pressed) {
     if (busy())
         return;
+    m_cleared = pressed;
     if (pressed) {
         m.panel.setChimei(QString());
         m.panel.resetCells(false);
@@ -163,8 +194,12 @@ void RouteControl::DisplayClear(bool pressed) {
     m.console.setStepButtonsEnabled(true);
     m.console.setSliderFrameEnabled(true);
     m.panel.restartClockIfVisible();
-    m.group.setGroupEnabled(m.sim.announcements.SpeechAvailable);
+    // Only what the last announcement load made usable comes back.
+    m.group.setGroupEnabled(m.sim.announcements.SpeechAvailable && m_tapeUsable);
+    // The panel update runs as one piece: a click it lets through waits its turn.
+    hold();
     show(m.sim.io.route.DataIndex + 1);
+    release();
 }
 
 void RouteControl::KeypadKey(int key) {

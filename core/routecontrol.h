@@ -4,9 +4,9 @@
 //
 // The lamp test's three seconds and a synchronous step sound are waits, not sleeps: the
 // rest of the sequence runs as a continuation when they are over, and the windows go on
-// repainting meanwhile. While a route setting or a step runs ("busy"), the controls that
-// would start another are unusable and a request that still arrives is ignored, so one
-// panel update always shows one row.
+// repainting meanwhile. While a route setting or a step runs ("busy"), a request that
+// still arrives is ignored, so one panel update always shows one row; during the waits the
+// controls that would start another are shown unusable as well.
 
 #include <QString>
 #include <array>
@@ -62,6 +62,9 @@ public:
     virtual bool busy() const = 0;
     virtual void hold() = 0;     // counted
     virtual void release() = 0;
+    // The holder now waits (a lamp test, a synchronous sound): until the last release the
+    // console shows the controls that would start another setting or step as unusable.
+    virtual void showWaiting() = 0;
     // A step on behalf of a holder of the busy state; `done` runs when the step is over
     // (at once when there is nothing to step).
     virtual void stepFor(int direction, std::function<void()> done) = 0;
@@ -94,6 +97,10 @@ public:
     bool busy() const override { return m_busy > 0; }
     void hold() override;
     void release() override;
+    void showWaiting() override;
+
+    // Whether "表示消去" is pressed: the panel stays blank until it is released.
+    bool displayCleared() const { return m_cleared; }
 
     // Shows row n; an overflow is reported and the panel stays as far as it got.
     void show(int n);
@@ -107,9 +114,13 @@ public:
 private:
     DispError dispRow(int n);
     void finishReset(qint16 keptMode);
+    void commitAnnouncements(const TapeLoadResult& result, AnnouncementTable&& table, const QString& fileName);
 
     Parts m;
     RouteEntry m_entry;
     int m_busy = 0;
+    bool m_waitShown = false;
+    bool m_cleared = false;
+    bool m_tapeUsable = true;  // the last announcement load succeeded (or none was made)
     Lifetime m_life;
 };

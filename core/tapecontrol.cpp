@@ -59,11 +59,7 @@ void TapeControl::TapeNext(std::function<void()> done) {
         if (done)
             done();
     });
-    if (sound.isEmpty())
-        speak();
-    else
-        m_host.sounds.SndPlay(sound, QStringLiteral("S3"), m_sim.options.sound.announcePlaying.chosen() == PlaySync, 0,
-                              speak);
+    playCue(sound, QStringLiteral("S3"), speak);
 }
 
 void TapeControl::TapeBack(std::function<void()> done) {
@@ -81,11 +77,16 @@ void TapeControl::TapeBack(std::function<void()> done) {
         if (done)
             done();
     });
+    playCue(sound, QStringLiteral("S2"), speak);
+}
+
+void TapeControl::playCue(const QString& sound, const QString& slot, std::function<void()> then) {
     if (sound.isEmpty())
-        speak();
-    else
-        m_host.sounds.SndPlay(sound, QStringLiteral("S2"), m_sim.options.sound.announcePlaying.chosen() == PlaySync, 0,
-                              speak);
+        return then();
+    const bool synchronous = m_sim.options.sound.announcePlaying.chosen() == PlaySync;
+    if (synchronous)
+        m_route.showWaiting();
+    m_host.sounds.SndPlay(sound, slot, synchronous, 0, std::move(then));
 }
 
 void TapeControl::TapeStop() {

@@ -45,6 +45,9 @@ public:
 private:
     QString cueSound(bool forward) const;
     void step(bool forward);
+    // The pre-announcement cue on the slot, then `then` (at once, or when a synchronous
+    // cue has ended).
+    void playCue(const QString& sound, const QString& slot, std::function<void()> then);
 
     Simulation& m_sim;
     Host m_host;

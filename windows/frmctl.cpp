@@ -71,6 +71,12 @@ QListWidget* digitList(QWidget* parent, const QRect& r) {
     return list;
 }
 
+// The digit chosen in a list, -1 when none is selected.
+int selectedDigit(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.first());
+}
+
 QLabel* label(QWidget* parent, const QString& text, const QRect& r, const QColor& color, const QFont& font) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(r);
@@ -168,16 +174,18 @@ void frmCtl::buildListFrame() {
     const int routeX[5] = {90, 285, 480, 675, 870};
     for (int i = 0; i < 5; ++i) {
         m_routeLists[i] = digitList(f, unitRect(routeX[i], 915, 195, 315));
-        connect(m_routeLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
-            Q_EMIT routeListChanged(i, row);
+        // The selection counts, not the current row: a list the operator has deselected
+        // (Ctrl+click) adds no digit.
+        connect(m_routeLists[i], &QListWidget::itemSelectionChanged, this, [this, i] {
+            Q_EMIT routeListChanged(i, selectedDigit(m_routeLists[i]));
         });
         connect(m_routeLists[i], &QListWidget::itemClicked, this, &frmCtl::routeListClicked);
     }
     const int sectionX[3] = {1230, 1470, 1710};
     for (int i = 0; i < 3; ++i) {
         m_sectionLists[i] = digitList(f, unitRect(sectionX[i], 915, 225, 315));
-        connect(m_sectionLists[i], &QListWidget::currentRowChanged, this, [this, i](int row) {
-            Q_EMIT sectionListChanged(i, row);
+        connect(m_sectionLists[i], &QListWidget::itemSelectionChanged, this, [this, i] {
+            Q_EMIT sectionListChanged(i, selectedDigit(m_sectionLists[i]));
         });
         connect(m_sectionLists[i], &QListWidget::itemClicked, this, &frmCtl::sectionListClicked);
     }
@@ -445,6 +453,8 @@ void frmCtl::setButtonsEnabled(bool on) {
 }
 
 void frmCtl::setCaption(const QString& caption) { m_grpM_Tape->setTitle(caption); }
+
+void frmCtl::setStatus(const QString& text) { m_grpM_Tape->setToolTip(text); }
 
 void frmCtl::clear() { m_previewPicture->clear(); }
 

@@ -42,6 +42,7 @@ public:
     void setGroupEnabled(bool on) override;
     void setButtonsEnabled(bool on) override;
     void setCaption(const QString& caption) override;
+    void setStatus(const QString& text) override;  // the frame's tooltip
     QGroupBox* announcementGroup() const { return m_grpM_Tape; }
 
     // TicketPreview: no ticket plugin draws into the picture yet, so it stays blank.

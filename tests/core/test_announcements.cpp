@@ -51,6 +51,8 @@ private Q_SLOTS:
     void sampleRoute();
     void failures_data();
     void failures();
+    void failureMessages_data();
+    void failureMessages();
     void shorterFileAfterLonger();
     void rowQueriesOutsideTable_data();
     void rowQueriesOutsideTable();
@@ -78,7 +80,7 @@ void TestAnnouncements::folderWithAndWithoutSeparator() {
     write("12tp.csv", sj(QStringLiteral("次は、市役所前です。,1,1\r\n次は、桜川です。,0,2\r\n")));
     for (const QString& folder : {m_dir.path(), m_dir.path() + QLatin1Char('\\')}) {
         AnnouncementData data;
-        const TapeLoadResult r = TapeLoad(data, QStringLiteral("Debian GNU/Linux 12 (bookworm)"), folder, QStringLiteral("00012"));
+        const TapeLoadResult r = TapeLoad(data.table, QStringLiteral("Debian GNU/Linux 12 (bookworm)"), folder, QStringLiteral("00012"));
         QVERIFY2(r.ok(), qPrintable(folder));
         QCOMPARE(data.table.Count, 2);
         QCOMPARE(data.table.Text(2), QStringLiteral("次は、桜川です。"));
@@ -203,6 +205,38 @@ void TestAnnouncements::failures_data() {
     QTest::newRow("unclosed quote")
         << QByteArray("\"abc,1,1\r\nb,0,2\r\n") << int(TapeLoadStatus::ShortAnnouncement) << 2 << 2
         << QStringList{"abc,1,1|0|0", "2|0|0"};
+    // Refused before anything is read: the previous table stays.
+    QTest::newRow("binary file (a NUL byte)")
+        << QByteArray("a,1,1\r\n\x00\x01\x02,1,1\r\n", 15) << int(TapeLoadStatus::NotText) << 8 << 3 << old;
+    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE" "a\x00,\x001\x00", 8) << int(TapeLoadStatus::NotText) << 8 << 3 << old;
+    QTest::newRow("more lines than an announcement file may hold")
+        << QByteArray(2 * (MaxAnnouncementLines + 1), '\n') + "a,1,1\r\n" << int(TapeLoadStatus::TooLarge) << 8 << 3 << old;
+    QTest::newRow("larger than an announcement file may be")
+        << QByteArray("a,1,1\r\n") + QByteArray(MaxAnnouncementFileBytes, ' ') << int(TapeLoadStatus::TooLarge) << 8 << 3
+        << old;
+}
+
+void TestAnnouncements::failureMessages_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("missing") << int(TapeLoadStatus::OpenFailed) << 0 << "12tp.csv がないか";
+    QTest::newRow("number") << int(TapeLoadStatus::NumberOutOfRange) << 3 << "12tp.csv の 3 行目：数値が範囲";
+    QTest::newRow("short") << int(TapeLoadStatus::ShortAnnouncement) << 2 << "2 行目：項目";
+    QTest::newRow("binary") << int(TapeLoadStatus::NotText) << 1 << "テキストのファイルではありません";
+    QTest::newRow("too large") << int(TapeLoadStatus::TooLarge) << 0 << "65535 行まで";
+    QTest::newRow("loaded says nothing") << int(TapeLoadStatus::Loaded) << 0 << "";
+}
+
+void TestAnnouncements::failureMessages() {
+    QFETCH(int, status);
+    QFETCH(int, line);
+    QFETCH(QString, part);
+    TapeLoadResult r;
+    r.status = TapeLoadStatus(status);
+    r.line = line;
+    const QString text = announcementLoadMessage(r, QStringLiteral("12tp.csv"));
+    QVERIFY2(part.isEmpty() ? text.isEmpty() : text.contains(part), qPrintable(text));
 }
 
 void TestAnnouncements::failures() {
@@ -268,7 +302,7 @@ void TestAnnouncements::vistaReadsNothing() {
     write("12tp.csv", QByteArray("a,1,1\r\nb,1,1\r\n"));
     AnnouncementData data;
     data.SpeechAvailable = true;
-    QCOMPARE(TapeLoad(data, QStringLiteral("Windows Vista"), m_dir.path(), QStringLiteral("12")).status,
+    QCOMPARE(TapeLoad(data.table, QStringLiteral("Windows Vista"), m_dir.path(), QStringLiteral("12")).status,
              TapeLoadStatus::SkippedOnVista);
     QCOMPARE(data.table.Count, 0);
 }

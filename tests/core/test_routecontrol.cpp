@@ -48,6 +48,7 @@ struct Recorder : RoutePanel, RouteConsole, AnnouncementGroup {
     void setGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
     void setButtonsEnabled(bool on) override { log << QStringLiteral("tape buttons %1").arg(on); }
     void setCaption(const QString& c) override { log << QStringLiteral("tape caption ") + c; }
+    void setStatus(const QString& t) override { log << QStringLiteral("tape status ") + t; }
 };
 
 struct Fixture {
@@ -188,7 +189,9 @@ void TestRouteControl::resetSequence() {
     // Up to the lamp test; then the program waits three seconds with every digit lit.
     const QStringList untilLamp{
         "play S1 route.wav async",
-        "tape group 0",  // no announcement file for route 12
+        // No announcement file for route 12: the group says so.
+        "tape group 0", "tape buttons 0", "tape caption 音合使用不可",
+        "tape status 放送データ 12tp.csv がないか、読めません。",
         "tsugiwa 0", "chimei 系統選別中", "tsugiwa 2",
         "busy 1", "reset 1", "wait 3000",
     };
@@ -239,8 +242,9 @@ void TestRouteControl::failedResetKeepsRouteAndState() {
     // Nothing after the load runs: no lamp test, no button is disabled again.
     QVERIFY(fx.host.log.filter(QRegularExpression(QStringLiteral("^(reset|step|clear|chimei|busy|wait) .*"))).isEmpty());
     QVERIFY(!fx.control.busy());
-    // The route entry takes its new values; the loaded route stays.
-    QCOMPARE(fx.io.route.KeitouText, route);
+    // The route, its section and its table stay as they were.
+    QCOMPARE(fx.io.route.KeitouText, QStringLiteral("12"));
+    QCOMPARE(fx.io.route.StartKukan, qint16(3));
     QCOMPARE(fx.io.route.DataIndex, qint16(2));
     QCOMPARE(fx.io.route.DataCount, qint16(5));
 }
@@ -320,9 +324,16 @@ void TestRouteControl::displayClear() {
     fx.control.DisplayClear(false);
     QCOMPARE(fx.host.log.mid(0, 5), (QStringList{"input 1", "step 1", "slider 1", "clock restart", "tape group 0"}));
     QCOMPARE(fx.host.log.last(), QStringLiteral("chimei 停2"));
-    // With speech the release gives the group back.
+    // With speech, the release gives back only what the last load made usable: here the
+    // route had no announcement file.
     fx.control.DisplayClear(true);
     fx.sim.announcements.SpeechAvailable = true;
+    fx.host.log.clear();
+    fx.control.DisplayClear(false);
+    QVERIFY(fx.host.log.contains(QStringLiteral("tape group 0")));
+    fx.writeAnnouncements("a,0,0\r\n");
+    fx.reset(QStringLiteral("12"), QStringLiteral("2"));
+    fx.control.DisplayClear(true);
     fx.host.log.clear();
     fx.control.DisplayClear(false);
     QVERIFY(fx.host.log.contains(QStringLiteral("tape group 1")));
@@ -365,8 +376,13 @@ void TestRouteControl::announcementsLoadWithTheRoute_data() {
     QTest::newRow("loaded with speech: group and buttons on")
         << debian << true << QByteArray("a,1,0\r\nb,0,0\r\n") << QStringList{"tape group 1", "tape buttons 1"} << 2;
     QTest::newRow("loaded without speech: group untouched") << debian << false << QByteArray("a,1,0\r\n") << QStringList{} << 1;
-    QTest::newRow("failed with speech: group off") << debian << true << QByteArray() << QStringList{"tape group 0"} << 0;
-    QTest::newRow("failed without speech: group off") << debian << false << QByteArray() << QStringList{"tape group 0"} << 0;
+    QTest::newRow("failed with speech: group off") << debian << true << QByteArray() << QStringList{"tape group 0", "tape buttons 0"} << 0;
+    QTest::newRow("failed without speech: group off") << debian << false << QByteArray() << QStringList{"tape group 0", "tape buttons 0"} << 0;
+    // A damaged file is not half used: no row stays, the buttons go.
+    QTest::newRow("number out of range: nothing usable")
+        << debian << true << QByteArray("a,1,0\r\nb,70000,0\r\nc,0,0\r\n") << QStringList{"tape group 0", "tape buttons 0"} << 0;
+    QTest::newRow("binary garbage: nothing usable")
+        << debian << true << QByteArray("\x89PNG\r\n\x1A\n\x00\x00", 10) << QStringList{"tape group 0", "tape buttons 0"} << 0;
     QTest::newRow("Windows Vista reads nothing, group untouched")
         << QStringLiteral("Windows Vista") << true << QByteArray("a,1,0\r\n") << QStringList{} << 0;
 }
@@ -384,7 +400,7 @@ void TestRouteControl::announcementsLoadWithTheRoute() {
         fx.writeAnnouncements(file);
     // The announcement file is found by the folder and the number without leading zeros.
     fx.reset(QStringLiteral("00012"), QStringLiteral("1"));
-    QCOMPARE(fx.host.log.filter(QStringLiteral("tape ")), group);
+    QCOMPARE(fx.host.log.filter(QRegularExpression(QStringLiteral("^tape (group|buttons)"))), group);
     QCOMPARE(int(fx.sim.announcements.table.Count), count);
     QCOMPARE(int(fx.sim.announcements.table.Current), 0);
 }
@@ -408,9 +424,8 @@ void TestRouteControl::synchronousStepWaitsForItsSound() {
     fx.options.sound.stepPlaying.choose(PlayAsync);
     fx.host.log.clear();
     fx.control.DataStep(1);
-    QCOMPARE(fx.host.log.first(), QStringLiteral("busy 1"));
-    QCOMPARE(fx.host.log.at(1), QStringLiteral("play S2 step.wav async"));
-    QCOMPARE(fx.host.log.last(), QStringLiteral("busy 0"));
+    // Nothing waits, so the console never shows itself busy.
+    QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "events", "tsugiwa -1", "chimei 停3"}));
     QVERIFY(fx.host.idle());
 }
 

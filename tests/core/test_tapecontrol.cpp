@@ -14,6 +14,7 @@ struct RecordingGroup : AnnouncementGroup {
     void setGroupEnabled(bool on) override { log << (on ? QStringLiteral("group on") : QStringLiteral("group off")); }
     void setButtonsEnabled(bool on) override { log << (on ? QStringLiteral("buttons on") : QStringLiteral("buttons off")); }
     void setCaption(const QString& caption) override { log << QStringLiteral("caption ") + caption; }
+    void setStatus(const QString& text) override { log << QStringLiteral("status ") + text; }
 };
 
 // Steps at once and logs it; counts the busy state.
@@ -24,6 +25,8 @@ struct RecordingStepper : FareStepper {
     bool busy() const override { return held > 0; }
     void hold() override { ++held; }
     void release() override { --held; }
+    int waits = 0;
+    void showWaiting() override { ++waits; }
     void stepFor(int direction, std::function<void()> done) override {
         log << QStringLiteral("DataStep %1").arg(direction);
         done();
@@ -188,6 +191,7 @@ void TestTape::synchronousCueHoldsTheConsole() {
     rig.tape.NextClicked();
     QCOMPARE(rig.host.log, QStringList{"play S3 fixed.wav sync"});
     QVERIFY(rig.stepper.busy());
+    QCOMPARE(rig.stepper.waits, 1);  // the console shows the wait
     // A second press while the cue plays is not a second announcement.
     rig.tape.NextClicked();
     rig.tape.BackClicked();

@@ -42,12 +42,14 @@ struct NoGroup final : AnnouncementGroup {
     void setGroupEnabled(bool) override {}
     void setButtonsEnabled(bool) override {}
     void setCaption(const QString&) override {}
+    void setStatus(const QString&) override {}
 };
 
 struct NoSteps final : FareStepper {
     bool busy() const override { return false; }
     void hold() override {}
     void release() override {}
+    void showWaiting() override {}
     void stepFor(int, std::function<void()> done) override { done(); }
 };
 

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void inputFramesSwap();
     // Before the quit: a confirmed quit ends the event loops for the rest of the run.
     void optionsDialogOpensAndCloses();
+    void optionsKeepAClearedDisplayBlank();
     void quitQuestion_data();
     void quitQuestion();
     void closingThePanelAsksTheConsole();
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void inputDuringTheLampTest_data();
     void inputDuringTheLampTest();
     void twoProgramsShareNothing();
+    void deselectedListAddsNothing();
 };
 
 void TestWindows::initTestCase() {
@@ -404,6 +406,53 @@ void TestWindows::optionsDialogOpensAndCloses() {
     QVERIFY(wasUsable);
     QVERIFY(c.isEnabled() && f.isEnabled());
     QVERIFY(!m_app->options().isVisible());
+}
+
+void TestWindows::optionsKeepAClearedDisplayBlank() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    ChimeiCtl_KX* line = m_app->form1().ChimeiCtl();
+    keys({10, 1, 2, 11, 1});
+    c.resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QVERIFY(!line->isBlank());
+    c.clearButton()->click();  // pressed
+    QVERIFY(line->isBlank());
+    const auto closeOptions = [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    };
+    QTimer::singleShot(0, closeOptions);
+    c.settingsButton()->click();
+    QVERIFY(line->isBlank());
+    // The name comes back at the release, and after the options dialog as before.
+    c.clearButton()->click();
+    QVERIFY(!line->isBlank());
+    QTimer::singleShot(0, closeOptions);
+    c.settingsButton()->click();
+    QVERIFY(!line->isBlank());
+}
+
+void TestWindows::deselectedListAddsNothing() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    QTest::mouseDClick(c.inputFrame(1), Qt::LeftButton, {}, QPoint(5, 160));  // the digit lists
+    c.routeList(3)->setCurrentRow(1);
+    c.routeList(4)->setCurrentRow(2);
+    c.sectionList(2)->setCurrentRow(1);
+    // Ctrl+click on the chosen entry of list 4 (the fourth route digit) deselects it.
+    QListWidget* list = c.routeList(3);
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QVERIFY(list->selectedItems().isEmpty());
+    c.resetButton(0)->click();
+    // Route 2, not 12: there is no 2.hy3, so the missing-route message and nothing else.
+    QVERIFY(m_host->log.contains(QStringLiteral("report 指定した系統のデータがありません...")));
+    QCOMPARE(m_sim->io.route.DataCount, qint16(0));
+    c.routeList(3)->setCurrentRow(1);
+    c.resetButton(0)->click();
+    m_host->advance(LampTestMs);
+    QCOMPARE(m_sim->io.route.KeitouText, QStringLiteral("12"));
 }
 
 void TestWindows::twoProgramsShareNothing() {
