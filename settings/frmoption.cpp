@@ -26,6 +26,10 @@ frmOption::frmOption(OptionValues& values)
     });
 }
 
+void frmOption::GetOptionInfo(OptionValues& out) const { out = m_values; }
+
+void frmOption::SetOptionInfo(const OptionValues& in) { m_values = in; }
+
 void frmOption::ensureLoaded() {
     if (m_loaded)
         return;

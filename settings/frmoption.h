@@ -13,6 +13,11 @@ public:
     // Dialog load: runs once, when the dialog is first used.
     void ensureLoaded();
 
+    // Sections 1 to 6 of the settings record: the option values as the dialog holds them,
+    // and restoring them into the dialog.
+    void GetOptionInfo(OptionValues& out) const;
+    void SetOptionInfo(const OptionValues& in);
+
 Q_SIGNALS:
     // "OK": apply the options to the fare panel (SetProp), then the dialog hides.
     void SetPropRequested();
