@@ -12,16 +12,23 @@ namespace {
 // The Japanese engine as the announcement controls use it, with its voice dialog.
 class VoicedSpeech final : public SpeechEngine {
 public:
-    explicit VoicedSpeech(std::unique_ptr<JapaneseSpeech> engine) : m_engine(std::move(engine)) {}
+    VoicedSpeech(std::unique_ptr<JapaneseSpeech> engine, Reporter& reporter)
+        : m_engine(std::move(engine)), m_reporter(reporter) {}
     void speak(const QString& text) override { m_engine->speak(text); }
     void stop() override { m_engine->stop(); }
     qint32 status() override { return m_engine->status(); }
     void showSettingsDialog(QWidget* owner, const QString& title) override {
-        showVoiceSettings(*m_engine, owner, title);
+        // A failed save is told once; the voice stays as set for this run.
+        if (!showVoiceSettings(*m_engine, owner, title) && !m_toldSaveFailed) {
+            m_toldSaveFailed = true;
+            m_reporter.report(QStringLiteral("音声の設定を保存できませんでした：") + voiceSettingsPath());
+        }
     }
 
 private:
     std::unique_ptr<JapaneseSpeech> m_engine;
+    Reporter& m_reporter;
+    bool m_toldSaveFailed = false;
 };
 
 }  // namespace
@@ -41,7 +48,7 @@ std::unique_ptr<SpeechEngine> AppHost::createEngine() {
     auto engine = JapaneseSpeech::create(programSpeechConfig());
     if (!engine)
         return nullptr;
-    return std::make_unique<VoicedSpeech>(std::move(engine));
+    return std::make_unique<VoicedSpeech>(std::move(engine), m_reporter);
 }
 
 qint32 AppHost::Call_dlg100(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift, qint16& fillZero) {

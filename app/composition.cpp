@@ -10,15 +10,17 @@
 #include "controls/stopname/chimeictl.h"
 #include "hostlib/osinfo.h"
 #include "settings/backlight.h"
+#include "core/settingsfile.h"
 #include "settings/frmoption.h"
 
 namespace {
 constexpr qint32 kBuiltInLabelColor = 0x80FF80;
 }
 
-ZelmoraApp::ZelmoraApp(Simulation& sim, Host host)
+ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
     : m_sim(sim),
       m_host(host),
+      m_settingsPath(std::move(settingsPath)),
       m_form1(host.library),
       m_ctl(host.reporter),
       m_route({sim, m_form1, m_ctl, m_ctl, m_ctl, host}),
@@ -92,6 +94,73 @@ void ZelmoraApp::showVersion() {
 void ZelmoraApp::quit() {
     m_host.sounds.SndCloseAll();
     m_tape.TapeRelease();
+    IniSave();
+}
+
+void ZelmoraApp::IniSave() {
+    if (m_settingsPath.isEmpty())
+        return;
+    SettingsRecord& r = m_sim.settings;
+    for (int i = 1; i <= SettingsCellCount; ++i) {
+        const M_DegitEm* cell = m_form1.Degit(i);
+        r.cells[size_t(i - 1)] = DegitCellInfo{cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+    optionDialog().GetOptionInfo(r.options);
+    r.ctrl = m_ctl.GetCtrlDataInfo();
+    r.form = m_form1.GetFormInfo();
+    r.cellCount = SettingsCellCount;
+    const SettingsWriteResult w = writeSettingsFile(m_settingsPath, encodeSettings(r));
+    if (!w.ok)
+        m_host.reporter.report(settingsErrorMessage(w.code, w.description));
+}
+
+void ZelmoraApp::IniLoad() {
+    // No file (a first start) or a name that is no file name: nothing is read or shown.
+    const SettingsFileRead file = readSettingsFile(m_settingsPath);
+    if (file.state == SettingsFileState::Missing)
+        return;
+    if (file.state == SettingsFileState::Unreadable) {
+        m_host.reporter.report(settingsErrorMessage(file.code, file.description));
+        return;
+    }
+    // A damaged file is read as far as it goes and reported; nothing of it is applied, so
+    // every setting keeps what it had.
+    SettingsRecord r = m_sim.settings;
+    const SettingsReadResult read = decodeSettings(file.bytes, r);
+    if (!read.ok) {
+        m_host.reporter.report(settingsErrorMessage(read.code, read.description));
+        return;
+    }
+    m_sim.settings = r;
+    const LookOptions& look = r.options.look;
+    for (int i = 1; i <= SettingsCellCount; ++i) {
+        M_DegitEm* cell = m_form1.Degit(i);
+        const DegitCellInfo& c = r.cells[size_t(i - 1)];
+        cell->setZeroMode(c.ZeroMode);
+        cell->setShift(c.Shift);
+        cell->setFillZero(c.FillZero);
+        cell->setBackColor(static_cast<quint32>(look.digitBack));
+        cell->setBaseForeColor(static_cast<quint32>(look.digitBase));
+        cell->setDegitForeColor(static_cast<quint32>(look.digitLit));
+        cell->setValue(Value(QStringLiteral(" ")));
+    }
+    for (int i = 0; i < 2; ++i) {
+        M_DegitEm* cell = m_form1.TimeDegit(i);
+        cell->setBackColor(static_cast<quint32>(look.digitBack));
+        cell->setBaseForeColor(static_cast<quint32>(look.digitBase));
+        cell->setDegitForeColor(static_cast<quint32>(look.digitLit));
+    }
+    ChimeiCtl_KX* line = m_form1.ChimeiCtl();
+    line->setBackColor(static_cast<quint32>(look.chimeiBack));
+    line->setForeColor(static_cast<quint32>(look.chimeiFore));
+    line->setTsugiwaMode(r.options.tsugiwaMode.index);
+    line->setTsugiwaColor(static_cast<quint32>(look.tsugiwaColor));
+    line->setTsugiwaBold(look.tsugiwaBold != 0);
+    line->setTsugiwaFontMode(look.tsugiwaFontMode.index);
+    optionDialog().SetOptionInfo(r.options);
+    m_ctl.SetCtrlDataInfo(r.ctrl);
+    m_form1.SetFormInfo(r.form);
+    SetProp();
 }
 
 void ZelmoraApp::ensureCtlLoaded() {
@@ -163,7 +232,9 @@ void ZelmoraApp::start() {
     // 7-8. Rounded corners, then a repaint.
     f.applyRoundShape();
     f.repaint();
+    // 9. The settings file, last.
+    IniLoad();
     // A window manager may place a new window where it likes; the panel goes back to the
-    // place set above once it is shown.
+    // place set above (or restored from the settings) once it is shown.
     f.showAt(f.pos());
 }

@@ -16,13 +16,18 @@ class frmOption;
 
 class ZelmoraApp {
 public:
-    ZelmoraApp(Simulation& sim, Host host);
+    // settingsPath: the settings file read at the start and written at quit; empty for
+    // none (tests that do not look at it).
+    ZelmoraApp(Simulation& sim, Host host, QString settingsPath = QString());
     ~ZelmoraApp();
 
     // The start sequence, in order; the fare panel is shown at its end.
     void start();
     // Applies the look options to the fare panel.
     void SetProp();
+    // The settings file: read as the start's last step, written in the quit sequence.
+    void IniLoad();
+    void IniSave();
 
     Form1& form1() { return m_form1; }
     frmCtl& ctl() { return m_ctl; }
@@ -41,6 +46,7 @@ private:
 
     Simulation& m_sim;
     Host m_host;
+    QString m_settingsPath;
     Form1 m_form1;
     frmCtl m_ctl;
     std::unique_ptr<frmOption> m_options;  // created, hidden, at its first use

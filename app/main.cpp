@@ -3,13 +3,14 @@
 
 #include "apphost.h"
 #include "composition.h"
+#include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     AppHost host;
     Simulation sim;
-    ZelmoraApp zelmora(sim, host.host());
+    ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
     zelmora.start();
     return app.exec();
 }

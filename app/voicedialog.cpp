@@ -90,12 +90,12 @@ void VoiceSettingsDialog::changed() {
         Q_EMIT settingsChanged(v);
 }
 
-void showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title) {
+bool showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title) {
     VoiceSettingsDialog dialog(owner, title, engine.voice());
     QObject::connect(&dialog, &VoiceSettingsDialog::settingsChanged, &dialog,
                      [&engine](const VoiceSettings& v) { engine.setVoice(v); });
     QObject::connect(&dialog, &VoiceSettingsDialog::previewRequested, &dialog,
                      [&engine] { engine.speak(JapaneseSpeech::previewText()); });
     dialog.exec();
-    engine.saveVoice();
+    return engine.saveVoice();
 }

@@ -40,5 +40,6 @@ private:
 };
 
 // The engine's voice settings dialog, modal, owned by the owner window: changes apply at
-// once and are written to the engine's settings file when the dialog closes.
-void showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title);
+// once and are written to the engine's settings file when the dialog closes. False when
+// that write failed.
+bool showVoiceSettings(JapaneseSpeech& engine, QWidget* owner, const QString& title);

@@ -8,6 +8,7 @@
 #include <SDL2/SDL_mixer.h>
 #include <vector>
 
+#include "core/settingsfile.h"
 #include "espeaksynth.h"
 #include "kana.h"
 #include "pcm.h"
@@ -59,11 +60,7 @@ bool writeVoiceSettings(const QString& path, const VoiceSettings& settings) {
     return f.commit();
 }
 
-QString voiceSettingsPath() {
-    const QString exe = QCoreApplication::applicationFilePath();
-    const QString base = exe.isEmpty() ? QStringLiteral("zelmora") : QFileInfo(exe).completeBaseName();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(base + QStringLiteral(".voice"));
-}
+QString voiceSettingsPath() { return settingsSiblingPath(QStringLiteral(".voice")); }
 
 SpeechConfig programSpeechConfig() {
     return SpeechConfig{defaultDictionaryDir(), userDictionaryPath(), voiceSettingsPath()};

@@ -35,7 +35,8 @@ struct VoiceSettings {
 VoiceSettings readVoiceSettings(const QString& path);
 // Writes through a temporary file, so a failed write leaves the old file whole.
 bool writeVoiceSettings(const QString& path, const VoiceSettings& settings);
-// The program's file: next to the executable, its base name + ".voice".
+// The program's file: beside the settings file (the program's folder when it may be
+// written, else the user's configuration folder), the executable's base name + ".voice".
 QString voiceSettingsPath();
 
 struct SpeechConfig {

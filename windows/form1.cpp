@@ -237,7 +237,11 @@ void Form1::cellDoubleClicked(int k) {
 
 FormInfo Form1::GetFormInfo() const { return {toUnits(x()), toUnits(y())}; }
 
-void Form1::SetFormInfo(const FormInfo& info) { move(px(info.left), px(info.top)); }
+void Form1::SetFormInfo(const FormInfo& info) {
+    const QPoint where(px(info.left), px(info.top));
+    m_wanted = where;  // while the first placement is watched, this is the place to keep
+    move(where);
+}
 
 void Form1::setCellValue(int cell, const Value& value) {
     if (cell >= 1 && cell <= 24)

@@ -16,6 +16,7 @@
 #include "core/farefile.h"
 #include "hostlib/sjis.h"
 #include "app/composition.h"
+#include "core/settingsfile.h"
 #include "settings/frmoption.h"
 #include "tests/stub/stubhost.h"
 #include "windows/form1.h"
@@ -29,14 +30,17 @@ private:
     std::unique_ptr<Simulation> m_sim;
     std::unique_ptr<ZelmoraApp> m_app;
 
-    void makeApp() {
+    void makeApp(const QString& settings = QString()) {
         m_app.reset();
         m_host = std::make_unique<StubHost>();
         m_sim = std::make_unique<Simulation>();
-        m_app = std::make_unique<ZelmoraApp>(*m_sim, m_host->host());
+        m_app = std::make_unique<ZelmoraApp>(*m_sim, m_host->host(), settings);
         m_app->start();
-        m_sim->options.fareFolder = m_dir.path();
-        m_host->log.clear();
+        // With a settings file the test looks at what the start made of it.
+        if (settings.isEmpty()) {
+            m_sim->options.fareFolder = m_dir.path();
+            m_host->log.clear();
+        }
     }
     void keys(std::initializer_list<int> ks) {
         for (int k : ks)
@@ -67,6 +71,10 @@ private Q_SLOTS:
     void inputDuringTheLampTest();
     void twoProgramsShareNothing();
     void deselectedListAddsNothing();
+    void settingsSurviveARestart();
+    void firstStartWritesNothing();
+    void damagedSettingsAreToldAndChangeNothing_data();
+    void damagedSettingsAreToldAndChangeNothing();
 };
 
 void TestWindows::initTestCase() {
@@ -453,6 +461,92 @@ void TestWindows::deselectedListAddsNothing() {
     c.resetButton(0)->click();
     m_host->advance(LampTestMs);
     QCOMPARE(m_sim->io.route.KeitouText, QStringLiteral("12"));
+}
+
+void TestWindows::settingsSurviveARestart() {
+    const QString path = m_dir.filePath(QStringLiteral("restart.in4"));
+    QFile::remove(path);
+    makeApp(path);
+    // Settings changed on the windows and in the options.
+    m_sim->options.look.digitLit = 0x0000FF;
+    m_sim->options.tsugiwaMode.index = 1;
+    m_sim->options.fareFolder = QStringLiteral("D:\\運賃");
+    m_sim->settings.CustColors[16] = 0x123456;
+    m_host->dlgZero = 3;
+    m_host->dlgShift = 1;
+    m_host->dlgFill = 2;
+    m_app->form1().cellDoubleClicked(5);
+    frmCtl& c = m_app->ctl();
+    c.setScrollSpeed(250);
+    c.setScrollWait(900);
+    c.lateNightBox()->setChecked(true);
+    QTest::mouseDClick(c.inputFrame(1), Qt::LeftButton, {}, QPoint(5, 160));
+    // The console keeps its corner while the window manager frames it at the start; a
+    // restored place ends that, as a place of its own does here.
+    CtrlDataInfo place = c.GetCtrlDataInfo();
+    place.left = 300 * 15;
+    place.top = 200 * 15;
+    c.SetCtrlDataInfo(place);
+    m_app->form1().SetFormInfo(FormInfo{45 * 15, 60 * 15});
+    m_app->SetProp();
+    m_app->IniSave();
+    QVERIFY(QFileInfo(path).size() > 402);
+
+    makeApp(path);
+    QCOMPARE(m_host->log.filter(QStringLiteral("report")), QStringList{});
+    QCOMPARE(m_sim->options.look.digitLit, qint32(0x0000FF));
+    QCOMPARE(m_sim->options.fareFolder, QStringLiteral("D:\\運賃"));
+    QCOMPARE(m_sim->settings.CustColors[16], qint32(0x123456));
+    QCOMPARE(m_app->form1().ChimeiCtl()->TsugiwaMode(), 1);
+    for (int i : {1, 24}) {
+        QCOMPARE(m_app->form1().Degit(i)->ZeroMode(), qint16(3));
+        QCOMPARE(m_app->form1().Degit(i)->Shift(), qint16(1));
+        QCOMPARE(m_app->form1().Degit(i)->FillZero(), qint16(2));
+        QCOMPARE(m_app->form1().Degit(i)->DegitForeColor(), quint32(0x0000FF));
+    }
+    QCOMPARE(m_app->form1().ChimeiCtl()->Speed(), 250);
+    QCOMPARE(m_app->form1().ChimeiCtl()->ScrollStartWait(), 900);
+    QVERIFY(c.isVisible());
+    QCOMPARE(m_app->ctl().InputMode(), 1);
+    QVERIFY(m_app->ctl().lateNightBox()->isChecked());
+    QCOMPARE(m_app->ctl().pos(), QPoint(300, 200));
+    QCOMPARE(m_app->form1().pos(), QPoint(45, 60));
+}
+
+void TestWindows::firstStartWritesNothing() {
+    const QString path = m_dir.filePath(QStringLiteral("first.in4"));
+    QFile::remove(path);
+    makeApp(path);
+    QCOMPARE(m_host->log.filter(QStringLiteral("report")), QStringList{});
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(m_app->form1().pos(), QPoint(0, 0));
+    QCOMPARE(m_sim->options.look.labelColor[0], qint32(0x80FF80));
+}
+
+void TestWindows::damagedSettingsAreToldAndChangeNothing_data() {
+    QTest::addColumn<int>("keep");  // bytes of a real file that are left
+    QTest::newRow("empty file") << 0;
+    QTest::newRow("cut inside the folders") << 3;
+    QTest::newRow("cut before the last cell") << 400;
+}
+
+void TestWindows::damagedSettingsAreToldAndChangeNothing() {
+    QFETCH(int, keep);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.in4"));
+    SettingsRecord r = firstStartRecord(QDate(2026, 1, 1));
+    r.options.look.digitLit = 0x0000FF;
+    r.form = FormInfo{1500, 1500};
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(encodeSettings(r).left(keep));
+    f.close();
+    makeApp(path);
+    const QStringList reports = m_host->log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().startsWith(QStringLiteral("report エラー Code:62\r\n内容:")), qPrintable(reports.first()));
+    // Nothing of the file is applied: the first-start state stands.
+    QCOMPARE(m_sim->options.look.digitLit, LookOptions{}.digitLit);
+    QCOMPARE(m_app->form1().pos(), QPoint(0, 0));
 }
 
 void TestWindows::twoProgramsShareNothing() {
