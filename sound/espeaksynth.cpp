@@ -2,6 +2,7 @@
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +39,8 @@ std::shared_ptr<EspeakSynth> EspeakSynth::acquire() {
 
 EspeakSynth::~EspeakSynth() = default;
 bool EspeakSynth::synthesize(const QString& markup, int rate, int pitch, std::vector<qint16>& pcm) {
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
     pcm.clear();
     espeak_ng_SetParameter(espeakRATE, qBound(80, rate, 450), 0);
     espeak_ng_SetParameter(espeakPITCH, qBound(0, pitch, 100), 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The espeak-ng synthesiser with its Japanese voice "ja", producing 16-bit mono PCM.
-// espeak-ng keeps its state in the library, so there is one instance for the whole run,
-// used from one thread.
+// espeak-ng keeps its state in the library, so there is one instance for the whole run;
+// synthesize() takes a lock, so one synthesis runs at a time whichever thread asks.
 
 #include <QString>
 #include <memory>

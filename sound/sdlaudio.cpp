@@ -163,7 +163,7 @@ qint64 SdlAudio::chunkMs(const Mix_Chunk* chunk, int rate, int channels) {
     return static_cast<qint64>(chunk->alen) * 1000 / (static_cast<qint64>(rate) * channels * 2);
 }
 
-bool SdlAudio::play(int channel, Mix_Chunk* chunk) {
+bool SdlAudio::play(int channel, Mix_Chunk* chunk, bool continuation) {
     if (!validChannel(channel) || !chunk)
         return false;
     ChannelState& s = g_channels[static_cast<size_t>(channel)];
@@ -171,8 +171,10 @@ bool SdlAudio::play(int channel, Mix_Chunk* chunk) {
     // mistaken for the end of the new one.
     Mix_HaltChannel(channel);
     Mix_UnregisterAllEffects(channel);
-    s.frames = 0;
-    s.firstSoundNs = -1;
+    if (!continuation) {
+        s.frames = 0;
+        s.firstSoundNs = -1;
+    }
     Mix_RegisterEffect(channel, watchEffect, nullptr, nullptr);
     {
         std::lock_guard lock(s.mutex);

@@ -37,7 +37,9 @@ public:
     static qint64 chunkMs(const Mix_Chunk* chunk, int rate, int channels);
 
     // Starts the chunk on the channel from its beginning, replacing what played there.
-    bool play(int channel, Mix_Chunk* chunk);
+    // A continuation (the next piece of one speech) keeps the channel's first-sound time
+    // and frame count running.
+    bool play(int channel, Mix_Chunk* chunk, bool continuation = false);
     void halt(int channel);
     bool playing(int channel) const;
     // Blocks until the channel's sound has ended; false when timeoutMs passed first.

@@ -82,10 +82,19 @@ std::unique_ptr<JapaneseSpeech> JapaneseSpeech::create(const SpeechConfig& confi
         return nullptr;
     engine->m_settingsPath = config.settingsPath;
     engine->setVoice(readVoiceSettings(config.settingsPath));
+    engine->m_worker = std::thread([e = engine.get()] { e->work(); });
     return engine;
 }
 
 JapaneseSpeech::~JapaneseSpeech() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
     if (m_audio && m_channel >= 0)
         m_audio->releaseChannel(m_channel);  // halts the speech
     freeChunk();
@@ -96,41 +105,134 @@ void JapaneseSpeech::freeChunk() {
     m_chunk = nullptr;
 }
 
+QStringList JapaneseSpeech::pieces(const QString& reading) {
+    // Cut after sentence and clause marks once a piece is long enough to sound natural; a
+    // run without any mark is cut hard at the limit.
+    QStringList cut;
+    QString current;
+    for (const QChar c : reading) {
+        current += c;
+        const bool mark = QStringLiteral("。、！？!?,.　 ").contains(c);
+        if ((mark && current.size() >= MinPieceChars) || current.size() >= MaxPieceChars) {
+            cut << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        cut << current;
+    return cut;
+}
+
 void JapaneseSpeech::speak(const QString& text) {
     m_speakCalledAt = std::chrono::steady_clock::now();
     stop();
     m_status = 0;
+    // The reading is quick and known at once; synthesis and playing happen on the worker,
+    // one bounded piece at a time, so a long text neither blocks the caller nor holds
+    // more than a piece of sound, and stop() ends it between two pieces.
     m_lastReading = m_reader->read(text);
     if (m_lastReading.trimmed().isEmpty())
         return;  // nothing to say
-    std::vector<qint16> pcm;
-    if (!m_synth->synthesize(speechMarkup(m_lastReading), m_voice.rate, m_voice.pitch, pcm)) {
-        m_status = -1;
-        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_job = pieces(m_lastReading);
+        m_jobGeneration = m_generation;
+        m_working = true;
     }
-    if (pcm.empty())
-        return;
-    m_chunk = m_audio->decode(makeWav(pcm.data(), static_cast<qsizetype>(pcm.size()), m_synth->sampleRate(), 1));
-    if (!m_chunk || !m_audio->play(m_channel, m_chunk))
-        m_status = -1;
+    m_wake.notify_all();
+}
+
+void JapaneseSpeech::work() {
+    while (true) {
+        QStringList job;
+        quint64 generation = 0;
+        VoiceSettings voice;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || !m_job.isEmpty(); });
+            if (m_quit)
+                return;
+            job.swap(m_job);
+            generation = m_jobGeneration;
+            voice = m_voice;
+        }
+        bool first = true;
+        for (const QString& piece : job) {
+            if (generation != m_generation.load())
+                break;
+            std::vector<qint16> pcm;
+            if (!m_synth->synthesize(speechMarkup(piece), voice.rate, voice.pitch, pcm)) {
+                m_status = -1;
+                break;
+            }
+            if (pcm.empty())
+                continue;
+            Mix_Chunk* chunk =
+                m_audio->decode(makeWav(pcm.data(), static_cast<qsizetype>(pcm.size()), m_synth->sampleRate(), 1));
+            if (!chunk) {
+                m_status = -1;
+                break;
+            }
+            // The piece before plays out first; a stop meanwhile ends the wait.
+            while (m_audio->playing(m_channel) && generation == m_generation.load())
+                m_audio->waitUntilDone(m_channel, 20);
+            const std::lock_guard play(m_playMutex);
+            if (generation != m_generation.load()) {
+                SdlAudio::freeChunk(chunk);
+                break;
+            }
+            freeChunk();
+            m_chunk = chunk;
+            if (!m_audio->play(m_channel, m_chunk, !first)) {
+                m_status = -1;
+                break;
+            }
+            if (first)
+                m_soundGeneration = generation;
+            first = false;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_job.isEmpty())
+                m_working = false;
+        }
+    }
 }
 
 void JapaneseSpeech::stop() {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_job.clear();
+        m_working = false;
+    }
+    const std::lock_guard play(m_playMutex);
     if (m_audio && m_channel >= 0)
         m_audio->halt(m_channel);
     freeChunk();
 }
 
-bool JapaneseSpeech::isSpeaking() const { return m_audio && m_audio->playing(m_channel); }
+bool JapaneseSpeech::isSpeaking() const {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_working)
+            return true;
+    }
+    return m_audio && m_audio->playing(m_channel);
+}
 
 void JapaneseSpeech::setVoice(const VoiceSettings& settings) {
+    const std::lock_guard lock(m_mutex);
     m_voice = settings.bounded();
     if (m_audio)
         m_audio->setVolume(m_channel, m_voice.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
 }
 
 std::optional<std::chrono::steady_clock::time_point> JapaneseSpeech::firstSoundAt() const {
-    return m_audio ? m_audio->firstSoundAt(m_channel) : std::nullopt;
+    // Only the current speech's sound counts, not what an earlier one left on the channel.
+    if (!m_audio || m_soundGeneration.load() != m_generation.load())
+        return std::nullopt;
+    return m_audio->firstSoundAt(m_channel);
 }
 
 QString JapaneseSpeech::previewText() { return QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。"); }

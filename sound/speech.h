@@ -7,7 +7,12 @@
 // speak failed.
 
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 
@@ -52,15 +57,22 @@ public:
     static std::unique_ptr<JapaneseSpeech> create(const SpeechConfig& config);
     ~JapaneseSpeech();
 
+    // Reads the text and returns; the speech is synthesised and played on the engine's
+    // own thread, piece by piece.
     void speak(const QString& text);
+    // Ends the speech in progress at once (and whatever of it is not yet synthesised).
     void stop();
+    // -1 when a piece of the last speech could not be synthesised or played.
     qint32 status() const { return m_status; }
 
     bool isSpeaking() const;
     // Applies settings at once: the volume to the speech in progress, rate and pitch
     // from the next speech on.
     void setVoice(const VoiceSettings& settings);
-    VoiceSettings voice() const { return m_voice; }
+    VoiceSettings voice() const {
+        const std::lock_guard lock(m_mutex);
+        return m_voice;
+    }
     // Writes the voice settings to the engine's settings file; false when that failed.
     bool saveVoice() const;
     QString lastReading() const { return m_lastReading; }
@@ -71,18 +83,35 @@ public:
 
     static QString previewText();  // spoken by the dialog's "試聴"
 
+    // A reading cut into the pieces that are synthesised one after another.
+    static QStringList pieces(const QString& reading);
+    static constexpr int MinPieceChars = 12;
+    static constexpr int MaxPieceChars = 80;
+
 private:
     JapaneseSpeech() = default;
     void freeChunk();
+    void work();  // the worker thread: synthesises and plays the pieces of each speech
 
     std::unique_ptr<KanaReader> m_reader;
     std::shared_ptr<EspeakSynth> m_synth;
     std::shared_ptr<SdlAudio> m_audio;
     int m_channel = -1;
-    Mix_Chunk* m_chunk = nullptr;
+    Mix_Chunk* m_chunk = nullptr;  // the piece on the channel, guarded by m_playMutex
     VoiceSettings m_voice;
     QString m_settingsPath;
-    qint32 m_status = 0;
+    std::atomic<qint32> m_status{0};
+
+    mutable std::mutex m_mutex;  // m_job, m_jobGeneration, m_working, m_quit, m_voice
+    std::mutex m_playMutex;      // starting or stopping a piece on the channel
+    std::condition_variable m_wake;
+    QStringList m_job;           // pieces not yet taken by the worker
+    quint64 m_jobGeneration = 0;
+    std::atomic<quint64> m_generation{0};  // bumped by every stop: older pieces are dropped
+    std::atomic<quint64> m_soundGeneration{~quint64(0)};  // the speech whose first piece plays
+    bool m_working = false;
+    bool m_quit = false;
+    std::thread m_worker;
     QString m_lastReading;
     std::chrono::steady_clock::time_point m_speakCalledAt;
 };

@@ -103,6 +103,26 @@ void BM_PressHandlerReturns(benchmark::State& state) {
 }
 BENCHMARK(BM_PressHandlerReturns)->Unit(benchmark::kMillisecond);
 
+// The same for an announcement of about 5,200 characters: the handler reads it and returns;
+// synthesis runs on the engine's thread.
+void BM_LongAnnouncementPressReturns(benchmark::State& state) {
+    TapeRig rig;
+    if (!rig.speech) {
+        state.SkipWithError("speech engine did not start");
+        return;
+    }
+    QString text;
+    for (int i = 0; i < 260; ++i)
+        text += Announcement20;
+    rig.data.table.rows.assign(1, Announcement{text, 0, 0});
+    for (auto _ : state) {
+        rig.data.table.Current = 0;
+        rig.tape.NextClicked();
+    }
+    rig.tape.StopClicked();
+}
+BENCHMARK(BM_LongAnnouncementPressReturns)->Unit(benchmark::kMillisecond);
+
 void BM_KanaReading(benchmark::State& state) {
     const auto reader = KanaReader::open(defaultDictionaryDir(), userDictionaryPath());
     if (!reader) {

@@ -43,6 +43,9 @@ private Q_SLOTS:
     void engineSpeaksAndStops();
     void newSpeechCutsOld();
     void speechEndsByItself();
+    void longSpeechStopsAtOnce();
+    void pieces_data();
+    void pieces();
     void nothingToSay_data();
     void nothingToSay();
     void settingsFile_data();
@@ -211,6 +214,49 @@ void TestSpeech::speechEndsByItself() {
     QVERIFY(engine->isSpeaking());
     QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 6000);
     QCOMPARE(engine->status(), 0);
+}
+
+void TestSpeech::longSpeechStopsAtOnce() {
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    // About 5,000 characters: minutes of speech, synthesised piece by piece.
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("次は、県立総合医療センター入口です。");
+    engine->speak(text);
+    QVERIFY(engine->isSpeaking());
+    QTRY_VERIFY_WITH_TIMEOUT(engine->firstSoundAt().has_value(), 5000);
+    engine->stop();
+    QVERIFY(!engine->isSpeaking());
+    // Nothing of the rest follows.
+    QTest::qWait(300);
+    QVERIFY(!engine->isSpeaking());
+    // And the engine speaks the next text as usual.
+    engine->speak(QStringLiteral("次は、北浜です。"));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 6000);
+    QCOMPARE(engine->status(), 0);
+}
+
+void TestSpeech::pieces_data() {
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("short: one piece") << "ツギワ、キタハマデス。" << QStringList{"ツギワ、キタハマデス。"};
+    QTest::newRow("cut after a mark once long enough")
+        << "ツギワ、ケンリツソウゴウイリョウセンターイリグチデス。ビョウインエオコシノカタワ、コチラデ。"
+        << QStringList{"ツギワ、ケンリツソウゴウイリョウセンターイリグチデス。", "ビョウインエオコシノカタワ、", "コチラデ。"};
+    QTest::newRow("no mark: cut at the limit")
+        << QString(170, QChar(u'ア')) << QStringList{QString(80, QChar(u'ア')), QString(80, QChar(u'ア')), QString(10, QChar(u'ア'))};
+    QTest::newRow("blank tail dropped") << "ハイ。   " << QStringList{"ハイ。   "};
+}
+
+void TestSpeech::pieces() {
+    QFETCH(QString, reading);
+    QFETCH(QStringList, pieces);
+    const QStringList cut = JapaneseSpeech::pieces(reading);
+    QCOMPARE(cut, pieces);
+    QCOMPARE(cut.join(QString()).size(), reading.size());  // nothing lost
+    for (const QString& p : cut)
+        QVERIFY(p.size() <= JapaneseSpeech::MaxPieceChars);
 }
 
 void TestSpeech::nothingToSay_data() {
