@@ -18,9 +18,9 @@ inline constexpr int kPrefixCells = 2;    // 次 and は
 inline constexpr int kScrollPositions = 22;  // n / 2 >= 11 scrolls
 
 // The most cells a name is laid out in; the cells after them are left out. A stop name
-// has a few dozen bytes. Only a damaged fare file comes near the 65,535 its 16-bit length
-// allows, and drawing all of that would take a dot surface 1.3 million pixels wide. 256
-// cells pass the line in over 25 frame widths and keep the surface under 10,100 pixels.
+// has a few dozen bytes; only a damaged fare file comes near the 65,535 its 16-bit length
+// allows, and all of those would need a dot surface 1.3 million pixels wide. 256 cells
+// are over 25 line widths, and the surface stays under 10,100 pixels.
 inline constexpr int kMaxCells = 256;
 
 // One cell position: its x on the dot surface, its text (empty past the end) and the

@@ -80,6 +80,22 @@ void BM_ScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollFrame)->Arg(5)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The same for the widest surface there is, that of a name cut at kMaxCells cells.
+void BM_ScrollFrameLongest(benchmark::State& state) {
+    chimei::ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    ctl.setSpeed(2000);
+    ctl.SetChimei(longestName(0));
+    QImage target(ctl.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        clock.advance(16);
+        benchmark::DoNotOptimize(ctl.surfaceLeft());
+        ctl.render(&target);
+    }
+}
+BENCHMARK(BM_ScrollFrameLongest)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
