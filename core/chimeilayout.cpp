@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hostlib/bytestring.h"
 #include "hostlib/sjis.h"
 
 namespace chimei {
@@ -28,27 +27,84 @@ qint64 floorDiv(qint64 a, qint64 b) {
     return q;
 }
 
+// One cell cut from the text.
+struct Cell {
+    QString text;
+    int code = -1;
+    int bytes = 0;
+};
+
+// Reads a text's characters one by one in their CP932 form: look-alikes mapped, a
+// character CP932 lacks read as '?'.
+class CharReader {
+public:
+    explicit CharReader(const QString& text) : m_text(sjis::mapLookAlikes(text)) {}
+
+    // The next character's code and text; false at the end.
+    bool next(int& code, QStringView& text) {
+        if (m_at >= m_text.size())
+            return false;
+        qsizetype n = 0;
+        code = sjis::codeAt(m_text, m_at, &n);
+        text = code < 0 ? QStringView(u"?") : QStringView(m_text).mid(m_at, n);
+        if (code < 0)
+            code = '?';
+        m_at += n;
+        return true;
+    }
+
+private:
+    QString m_text;
+    qsizetype m_at = 0;
+};
+
+// Cuts the text into at most kMaxCells + 1 cells (one more tells that the text is cut).
+// Every character is encoded once, here; the cells carry the codes on.
+QList<Cell> cutCells(const QString& text) {
+    CharReader reader(text);
+    QList<Cell> cells;
+    int code = 0;
+    QStringView ch;
+    bool more = reader.next(code, ch);
+    while (more && cells.size() <= kMaxCells) {
+        Cell cell{ch.toString(), code, sjis::codeBytes(code)};
+        more = reader.next(code, ch);
+        if (cell.bytes == 1 && more && sjis::codeBytes(code) == 1) {
+            cell.text += ch;  // two half-width characters share the cell
+            cell.bytes = 2;
+            more = reader.next(code, ch);
+        }
+        cells.append(std::move(cell));
+    }
+    return cells;
+}
+
 }  // namespace
 
 QList<CellPlace> Layout::filledPlaces() const {
-    return places.mid(0, std::min<qsizetype>(places.size(), (bytes + 1) / 2));
+    return places.mid(0, std::min<qsizetype>(places.size(), cells));
 }
 
 Layout layoutChimei(const QString& text, bool prefix) {
+    QList<Cell> cut = cutCells(text);
     Layout l;
     l.prefix = prefix;
-    l.bytes = LenB_ASCII(text);
-    const int b = l.bytes;
-    const int c = b / 2;
+    l.cut = cut.size() > kMaxCells;
+    if (l.cut)
+        cut.resize(kMaxCells);
+    const int c = static_cast<int>(cut.size());
     l.cells = c;
+    for (const Cell& cell : cut)
+        l.bytes += cell.bytes;
+    // The rows below were made for two bytes a cell: b = 2c.
+    const int b = 2 * c;
     l.surfaceLeft = c < 11 ? 0 : kFrameWidth;
-    l.positions = prefix ? b + 4 : b;
+    l.positions = c == 0 ? 0 : (prefix ? b + 4 : b);
     l.surfaceWidth = kFrameWidth;
 
-    if (c <= 0) {
+    if (c == 0) {
         l.startX = 0;
         l.pitch = 0;
-        l.positions = b;
     } else if (c <= 8) {
         const StartPitch sp = prefix ? kPrefixed[c] : kPlain[c];
         l.startX = sp.s;
@@ -63,14 +119,15 @@ Layout layoutChimei(const QString& text, bool prefix) {
         l.surfaceWidth = prefix ? (b + 4) / 2 * kFullPitch : c * kFullPitch;
     }
 
-    // Only the first ceil(b / 2) positions hold bytes; the rest stay empty.
-    const int filled = (b + 1) / 2;
+    // Only the first c positions hold cells; the rest stay empty.
     l.places.reserve(l.positions);
     for (int i = 1; i <= l.positions; ++i) {
         CellPlace cp;
         cp.x = l.startX + l.pitch * (i - 1);
-        if (i <= filled)
-            cp.text = MidB_ASCII(text, 2 * i - 1, 2);
+        if (i <= c) {
+            cp.text = std::move(cut[i - 1].text);
+            cp.code = cut[i - 1].code;
+        }
         l.places.append(cp);
     }
     l.scrolls = l.positions / 2 >= kScrollPositions / 2;
@@ -78,17 +135,19 @@ Layout layoutChimei(const QString& text, bool prefix) {
 }
 
 int cellCode(const QString& cell) {
-    const QByteArray bytes = sjis::encodeLossy(cell);
-    if (bytes.isEmpty())
+    if (cell.isEmpty())
         return -1;
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    if (sjis::isLeadByte(b0) && bytes.size() >= 2)
-        return b0 * 256 + static_cast<unsigned char>(bytes[1]);
-    return b0;
+    const QString first = sjis::mapLookAlikes(cell.left(2));
+    const int code = sjis::codeAt(first, 0);
+    return code < 0 ? int('?') : code;
 }
 
 Face faceForCell(int fontMode, const QString& cell) {
-    const int k = cellCode(cell);
+    return faceForCode(fontMode, cellCode(cell));
+}
+
+Face faceForCode(int fontMode, int code) {
+    const int k = code;
     const bool doubleByte = k >= 0x8140;
     const bool kanji = doubleByte && k >= 0x889F;
     switch (fontMode) {
@@ -113,16 +172,40 @@ Face faceForWa(int tsugiwaFontMode) {
     return (tsugiwaFontMode == 1 || tsugiwaFontMode == 2) ? Face::Mincho : Face::Gothic;
 }
 
+namespace {
+
+// The cells drawn as another character, with that character's CP932 code.
+struct Replacement {
+    char16_t from;
+    char16_t to;
+    int toCode;
+};
+constexpr Replacement kReplacements[] = {
+    {u'丨', u'ー', 0x815B},
+    {u'｜', u'－', 0x817C},
+    {u'↓', u'→', 0x81A8},
+    {u'↑', u'←', 0x81A9},
+};
+
+const Replacement* replacementFor(const QString& cell) {
+    if (cell.size() != 1)
+        return nullptr;
+    for (const Replacement& r : kReplacements)
+        if (cell.at(0) == QChar(r.from))
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
 QString replacedCell(const QString& cell) {
-    if (cell == u"丨"_qs)
-        return u"ー"_qs;
-    if (cell == u"｜"_qs)
-        return u"－"_qs;
-    if (cell == u"↓"_qs)
-        return u"→"_qs;
-    if (cell == u"↑"_qs)
-        return u"←"_qs;
-    return cell;
+    const Replacement* r = replacementFor(cell);
+    return r ? QString(QChar(r->to)) : cell;
+}
+
+CellGlyph replacedGlyph(const QString& cell, int code) {
+    const Replacement* r = replacementFor(cell);
+    return r ? CellGlyph{QString(QChar(r->to)), r->toCode} : CellGlyph{cell, code};
 }
 
 qint64 stepSubPixels(int speed) {

@@ -1,7 +1,7 @@
 #pragma once
-// The stop-name line without any drawing: how a name is cut into two-byte cells and
-// placed on the dot surface, which face each cell takes, and where a scrolling surface
-// stands after a number of 1 ms steps. The control (controls/stopname) only draws this.
+// The stop-name line without any drawing: how a name is cut into cells and placed on
+// the dot surface, which face each cell takes, and where a scrolling surface stands
+// after a number of 1 ms steps. The control (controls/stopname) only draws this.
 //
 // Chimei = place name (the stop name); Tsugiwa = "next is", the 次は prefix.
 
@@ -17,43 +17,60 @@ inline constexpr int kFullPitch = 39;     // pitch of cells that run at full wid
 inline constexpr int kPrefixCells = 2;    // 次 and は
 inline constexpr int kScrollPositions = 22;  // n / 2 >= 11 scrolls
 
-// One cell position: its x on the dot surface and its text (empty past the end).
+// The most cells a name is laid out in; the cells after them are left out. A stop name
+// has a few dozen bytes; only a damaged fare file comes near the 65,535 its 16-bit length
+// allows, and all of those would need a dot surface 1.3 million pixels wide. 256 cells
+// are over 25 line widths, and the surface stays under 10,100 pixels.
+inline constexpr int kMaxCells = 256;
+
+// One cell position: its x on the dot surface, its text (empty past the end) and the
+// text's code as cellCode gives it, carried so that drawing need not encode again.
 struct CellPlace {
     int x = 0;
     QString text;
+    int code = -1;
     bool operator==(const CellPlace&) const = default;
 };
 
 // Placement of one text on the dot surface (Picture1).
 struct Layout {
-    int bytes = 0;         // b: CP932 byte length of the text
-    int cells = 0;         // c = b / 2
+    int bytes = 0;         // b: CP932 bytes of the cells laid out
+    int cells = 0;         // c: cells that carry text
+    bool cut = false;      // the text had more than kMaxCells cells
     bool prefix = false;   // 次は drawn in front
     int startX = 0;        // s: x of the first cell
     int pitch = 0;         // p: distance between cells
-    int positions = 0;     // n: cell positions visited (the later ones are empty)
+    int positions = 0;     // n = 2c (+ 4 with the prefix): positions visited, the later empty
     int surfaceWidth = kFrameWidth;
     int surfaceLeft = 0;   // where the surface is placed before any scrolling
     bool scrolls = false;  // n / 2 >= 11
     QList<CellPlace> places;  // positions 1..n in order
 
-    // The places that carry text: the first ceil(b / 2).
+    // The places that carry text: the first c.
     QList<CellPlace> filledPlaces() const;
 };
 
 // Lays out a text; prefix is on when TsugiwaMode is not 0.
-// Cell i is bytes 2i-1 and 2i of the CP932 form; a last odd byte forms a one-byte cell.
+// The text is cut into cells from left to right in its CP932 form (look-alikes mapped, a
+// character CP932 lacks shown as '?'): a full-width (double-byte) character fills a cell;
+// a half-width (single-byte) one shares its cell with the next character when that is
+// half-width too, and has the cell to itself before a full-width one or at the end. No
+// cell splits a character. Start, pitch, surface width and scrolling follow the number of
+// cells c, so a text of full-width characters, or of an even number of half-width ones,
+// has c = b / 2 cells as two bytes a cell.
 Layout layoutChimei(const QString& text, bool prefix);
 
 // The two Japanese faces of the line.
 enum class Face { Gothic, Mincho };
 
 // A cell's CP932 code: lead * 256 + trail for a double-byte first character, the byte
-// value for a single-byte one, -1 for the empty cell.
+// value for a single-byte one ('?' for a character CP932 lacks), -1 for the empty cell.
 int cellCode(const QString& cell);
 
-// Face of a name cell under FontMode 0..4 (any other value acts as 0).
+// Face of a name cell under FontMode 0..4 (any other value acts as 0), from the cell's
+// text or from its code.
 Face faceForCell(int fontMode, const QString& cell);
+Face faceForCode(int fontMode, int code);
 
 // Faces of 次 and は under TsugiwaFontMode 0..3; other values take Gothic for both.
 Face faceForTsugi(int tsugiwaFontMode);
@@ -61,6 +78,14 @@ Face faceForWa(int tsugiwaFontMode);
 
 // The character a cell is drawn as: 丨→ー, ｜→－, ↓→→, ↑→←, everything else itself.
 QString replacedCell(const QString& cell);
+
+// The same for a cell and its code: the text drawn and that text's code.
+struct CellGlyph {
+    QString text;
+    int code = -1;
+    bool operator==(const CellGlyph&) const = default;
+};
+CellGlyph replacedGlyph(const QString& cell, int code);
 
 // Scrolling. A pass starts with the surface's left edge at the frame width W. Every 1 ms
 // step moves it left by d = trunc(Speed / 200) + Speed / 200 pixels; d is held exactly in

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace sjis {
 
@@ -35,5 +36,16 @@ QString decodeDroppingInvalid(const QByteArray& bytes);
 
 // True when b starts a double-byte character in CP932.
 constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// UTF-16 units of the character at text[i]: 2 for a surrogate pair, else 1.
+qsizetype charLength(QStringView text, qsizetype i);
+
+// The CP932 code of the character at text[i] (look-alikes are not mapped here): the byte
+// value for a single-byte character, lead * 256 + trail for a double-byte one, -1 when
+// CP932 has no code for it (a lone surrogate has none). *length receives charLength.
+int codeAt(QStringView text, qsizetype i, qsizetype* length = nullptr);
+
+// Bytes of a code from codeAt: 1 or 2.
+constexpr int codeBytes(int code) { return code > 0xFF ? 2 : 1; }
 
 }  // namespace sjis

@@ -52,7 +52,7 @@ void ChimeiCtl_KX::SetChimei(const QString& text) {
     if (m_layout.prefix)
         DrawTsugiwa();
     for (const CellPlace& place : m_layout.places)
-        DrawDot40(place.x, 0, place.text);
+        DrawDot40(place.x, 0, place.text, place.code);
     m_blank = false;
 
     stopScroll();
@@ -68,7 +68,11 @@ void ChimeiCtl_KX::Refresh() {
 }
 
 void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell) {
-    const DotGrid dots = sampleCell(m_picture3, cell, m_fontMode, m_fontBold);
+    DrawDot40(x, y, cell, cellCode(cell));
+}
+
+void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell, int code) {
+    const DotGrid dots = sampleCell(m_picture3, cell, code, m_fontMode, m_fontBold);
     if (cell.isEmpty())
         return;
     drawDots(m_surface, x, y, dots, rgbFromBgr(m_foreColor));

@@ -49,6 +49,8 @@ public:
     void Refresh();
     // Draws one cell's dots with the grid's top-left corner at (x, y) of the dot surface.
     void DrawDot40(int x, int y, const QString& cell);
+    // The same with the cell's code (cellCode) already known, as the layout carries it.
+    void DrawDot40(int x, int y, const QString& cell, int code);
     // Draws 次 at x 0 and は at x 39 of the dot surface in TsugiwaColor.
     void DrawTsugiwa();
 

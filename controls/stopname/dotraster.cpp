@@ -144,13 +144,17 @@ void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color) {
 }
 
 DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int fontMode, bool fontBold) {
+    return sampleCell(picture3, cell, cellCode(cell), fontMode, fontBold);
+}
+
+DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int code, int fontMode, bool fontBold) {
     picture3.clear();
     if (cell.isEmpty())
         return {};
-    const QString drawn = replacedCell(cell);
-    picture3.setFamily(faceFamily(faceForCell(fontMode, drawn)));
+    const CellGlyph drawn = replacedGlyph(cell, code);
+    picture3.setFamily(faceFamily(faceForCode(fontMode, drawn.code)));
     picture3.setBold(fontBold);
-    picture3.print(drawn, 0, 1);
+    picture3.print(drawn.text, 0, 1);
     return picture3.sample();
 }
 

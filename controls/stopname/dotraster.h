@@ -79,7 +79,9 @@ void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color);
 // The sampling part of DrawDot40: clears Picture3, and for a non-empty cell applies the
 // character replacements, chooses the face from fontMode, the weight from fontBold,
 // prints at (0, 1) and returns the dots. Picture3 keeps the glyph, face and weight.
+// The second form takes the cell's code (cellCode) from the layout instead of encoding.
 DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int fontMode, bool fontBold);
+DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int code, int fontMode, bool fontBold);
 
 // The sampling part of DrawTsugiwa: 次 at 10 pt from row 1; は at 8 pt from row 4 when
 // tsugiwaMode is 1, else like 次. Picture3 is left at 10 pt, regular.

@@ -2,13 +2,19 @@
 // scroll arithmetic.
 #include <QtTest>
 
+#include <QRandomGenerator>
+
 #include "core/chimeilayout.h"
+#include "hostlib/bytestring.h"
+#include "hostlib/sjis.h"
 
 using namespace chimei;
 
 namespace {
 
 const QString kNames = u"一二三四五六七八九十百千"_qs;
+// Half-width letters and katakana, two to a cell.
+const QString kHalfNames = u"ABｱｲCDｳｴEFｵｶGHｷｸIJｹｺKLｻｼ"_qs;
 
 QList<int> xs(const QList<CellPlace>& places) {
     QList<int> out;
@@ -24,6 +30,43 @@ QStringList texts(const QList<CellPlace>& places) {
     return out;
 }
 
+// The text as CP932 shows it: look-alikes mapped, '?' for what it lacks.
+QString cp932Form(const QString& text) {
+    return sjis::decode(sjis::encodeLossy(text));
+}
+
+// What holds for the cells of any text: each has a code that is its own, one full-width
+// or one or two half-width characters, and two half-width cells are never neighbours
+// with a lone one first (they would have shared a cell). Together they are the text's
+// CP932 form, or its start when the text is cut.
+void checkCells(const QString& text, const Layout& l) {
+    const QList<CellPlace> filled = l.filledPlaces();
+    QCOMPARE(filled.size(), l.cells);
+    QString joined;
+    int bytes = 0;
+    for (qsizetype i = 0; i < filled.size(); ++i) {
+        const CellPlace& p = filled[i];
+        const QString where = u"cell %1 \"%2\""_qs.arg(i).arg(p.text);
+        QVERIFY2(p.code == cellCode(p.text), qPrintable(where));
+        const int b = LenB_ASCII(p.text);
+        QVERIFY2(b == 1 || b == 2, qPrintable(where));
+        QVERIFY2(b == 2 || i + 1 == filled.size() || LenB_ASCII(filled[i + 1].text.left(1)) == 2,
+                 qPrintable(where + u": a lone half-width character before a half-width one"_qs));
+        joined += p.text;
+        bytes += b;
+    }
+    QCOMPARE(l.bytes, bytes);
+    const QString whole = cp932Form(text);
+    if (l.cut)
+        QVERIFY(whole.startsWith(joined));
+    else
+        QCOMPARE(joined, whole);
+    for (qsizetype i = filled.size(); i < l.places.size(); ++i) {
+        QVERIFY2(l.places[i].text.isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(l.places[i].code, -1);
+    }
+}
+
 }  // namespace
 
 class TestChimeiLayout : public QObject {
@@ -31,8 +74,10 @@ class TestChimeiLayout : public QObject {
 private Q_SLOTS:
     void layout_data();
     void layout();
-    void oddBytes_data();
-    void oddBytes();
+    void mixedWidths_data();
+    void mixedWidths();
+    void longNames_data();
+    void longNames();
     void faceForCell_data();
     void faceForCell();
     void prefixFaces_data();
@@ -106,72 +151,153 @@ void TestChimeiLayout::layout() {
     QFETCH(int, surfaceLeft);
     QFETCH(bool, scrolls);
 
-    const QString text = kNames.left(cells);
-    const Layout l = layoutChimei(text, prefix);
-    QCOMPARE(l.bytes, 2 * cells);
-    QCOMPARE(l.cells, cells);
-    QCOMPARE(l.positions, positions);
-    QCOMPARE(l.places.size(), positions);
-    QCOMPARE(xs(l.filledPlaces()), cellX);
-    QStringList chars;
-    for (QChar ch : text)
-        chars.append(QString(ch));
-    QCOMPARE(texts(l.filledPlaces()), chars);
-    // Positions past the text are empty: they must draw nothing.
-    for (qsizetype i = cells; i < l.places.size(); ++i)
-        QVERIFY2(l.places[i].text.isEmpty(), qPrintable(QString::number(i)));
-    QCOMPARE(l.surfaceWidth, surfaceWidth);
-    QCOMPARE(l.surfaceLeft, surfaceLeft);
-    QCOMPARE(l.scrolls, scrolls);
+    // Full-width characters one to a cell, and half-width ones two to a cell, lay out the
+    // same way: these are the rows of two bytes a cell.
+    const QString fullWidth = kNames.left(cells);
+    const QString halfWidth = kHalfNames.left(2 * cells);
+    for (const QString& text : {fullWidth, halfWidth}) {
+        const Layout l = layoutChimei(text, prefix);
+        QCOMPARE(l.bytes, 2 * cells);
+        QCOMPARE(l.cells, cells);
+        QCOMPARE(l.positions, positions);
+        QCOMPARE(l.places.size(), positions);
+        QCOMPARE(xs(l.filledPlaces()), cellX);
+        QStringList cellText;
+        const qsizetype perCell = text == halfWidth ? 2 : 1;
+        for (qsizetype i = 0; i < text.size(); i += perCell)
+            cellText.append(text.mid(i, perCell));
+        QCOMPARE(texts(l.filledPlaces()), cellText);
+        QCOMPARE(l.surfaceWidth, surfaceWidth);
+        QCOMPARE(l.surfaceLeft, surfaceLeft);
+        QCOMPARE(l.scrolls, scrolls);
+        QVERIFY(!l.cut);
+        checkCells(text, l);
+    }
 }
 
-void TestChimeiLayout::oddBytes_data() {
+void TestChimeiLayout::mixedWidths_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("prefix");
-    QTest::addColumn<QList<int>>("cellX");
     QTest::addColumn<QStringList>("cellText");
+    QTest::addColumn<QList<int>>("cellX");
     QTest::addColumn<int>("surfaceWidth");
     QTest::addColumn<bool>("scrolls");
 
     using L = QList<int>;
-    // One byte: c = 0, drawn at x 0, over 次 when the prefix is on.
-    QTest::newRow("one byte") << u"A"_qs << false << L{0} << QStringList{u"A"_qs} << 390 << false;
-    QTest::newRow("one byte over the prefix") << u"A"_qs << true << L{0} << QStringList{u"A"_qs} << 390 << false;
-    // The last odd byte forms its own cell.
-    QTest::newRow("two half-width and one") << u"ABC"_qs << false << L{175, 175}
-                                            << QStringList{u"AB"_qs, u"C"_qs} << 390 << false;
-    QTest::newRow("half-width pairs") << u"ｴｷﾏｴ"_qs << false << L{97, 253}
-                                      << QStringList{u"ｴｷ"_qs, u"ﾏｴ"_qs} << 390 << false;
-    // A character CP932 lacks counts as one byte '?', never as two broken halves.
-    QTest::newRow("unencodable character") << u"駅🚌"_qs << false << L{175, 175}
-                                           << QStringList{u"駅"_qs, u"?"_qs} << 390 << false;
-    QTest::newRow("21 bytes plain: still, last cell at 390")
+    using S = QStringList;
+    // Two-byte cells once put 沢's trail and 1 in one cell and 丁 across the next two:
+    // 大, 沢, 1, a block of garbage and a stray half glyph.
+    QTest::newRow("大沢1丁目") << u"大沢1丁目"_qs << false << S{u"大"_qs, u"沢"_qs, u"1"_qs, u"丁"_qs, u"目"_qs}
+                              << L{59, 117, 175, 233, 291} << 390 << false;
+    QTest::newRow("大沢1丁目 after the prefix")
+        << u"大沢1丁目"_qs << true << S{u"大"_qs, u"沢"_qs, u"1"_qs, u"丁"_qs, u"目"_qs}
+        << L{97, 155, 213, 271, 329} << 390 << false;
+    // Once N H, K with 前's lead byte, and 前 lost.
+    QTest::newRow("NHK前") << u"NHK前"_qs << false << S{u"NH"_qs, u"K"_qs, u"前"_qs} << L{97, 175, 253} << 390
+                          << false;
+    // Once laid out as two cells (5 bytes / 2) with the third at x 409, off the line.
+    QTest::newRow("北3条") << u"北3条"_qs << false << S{u"北"_qs, u"3"_qs, u"条"_qs} << L{97, 175, 253} << 390
+                          << false;
+    QTest::newRow("北3条 after the prefix") << u"北3条"_qs << true << S{u"北"_qs, u"3"_qs, u"条"_qs}
+                                           << L{117, 214, 311} << 390 << false;
+    QTest::newRow("第1ターミナル")
+        << u"第1ターミナル"_qs << false
+        << S{u"第"_qs, u"1"_qs, u"タ"_qs, u"ー"_qs, u"ミ"_qs, u"ナ"_qs, u"ル"_qs}
+        << L{40, 85, 130, 175, 220, 265, 310} << 390 << false;
+    QTest::newRow("digit before a kanji") << u"1丁"_qs << false << S{u"1"_qs, u"丁"_qs} << L{97, 253} << 390
+                                          << false;
+    // A half-width character at the end has a cell of its own, counted in the layout.
+    QTest::newRow("ends in a half-width digit") << u"空港第2"_qs << false
+                                                << S{u"空"_qs, u"港"_qs, u"第"_qs, u"2"_qs}
+                                                << L{58, 135, 212, 289} << 390 << false;
+    // Once one cell's layout with both cells at 175, C drawn over AB.
+    QTest::newRow("odd half-width count") << u"ABC"_qs << false << S{u"AB"_qs, u"C"_qs} << L{97, 253} << 390
+                                          << false;
+    // Once at x 0, over 次 when the prefix is on.
+    QTest::newRow("one half-width character") << u"A"_qs << false << S{u"A"_qs} << L{175} << 390 << false;
+    QTest::newRow("one half-width character after the prefix") << u"A"_qs << true << S{u"A"_qs} << L{215}
+                                                               << 390 << false;
+    QTest::newRow("half-width katakana pair, then kanji") << u"ｴｷ前"_qs << false << S{u"ｴｷ"_qs, u"前"_qs}
+                                                         << L{97, 253} << 390 << false;
+    // Once still on 390 pixels with the eleventh cell at x 390, just out of sight.
+    QTest::newRow("ten kanji and a letter scroll")
         << (kNames.left(10) + u"Z"_qs) << false
-        << L{0, 39, 78, 117, 156, 195, 234, 273, 312, 351, 390}
-        << QStringList{u"一"_qs, u"二"_qs, u"三"_qs, u"四"_qs, u"五"_qs, u"六"_qs, u"七"_qs, u"八"_qs,
-                       u"九"_qs, u"十"_qs, u"Z"_qs}
-        << 390 << false;
-    QTest::newRow("19 bytes with prefix: 23 / 2 cells wide")
+        << S{u"一"_qs, u"二"_qs, u"三"_qs, u"四"_qs, u"五"_qs, u"六"_qs, u"七"_qs, u"八"_qs, u"九"_qs, u"十"_qs,
+             u"Z"_qs}
+        << L{0, 39, 78, 117, 156, 195, 234, 273, 312, 351, 390} << 429 << true;
+    // Once a 429-pixel surface whose last cell began at 429.
+    QTest::newRow("nine kanji and a letter after the prefix")
         << (kNames.left(9) + u"Z"_qs) << true
-        << L{78, 117, 156, 195, 234, 273, 312, 351, 390, 429}
-        << QStringList{u"一"_qs, u"二"_qs, u"三"_qs, u"四"_qs, u"五"_qs, u"六"_qs, u"七"_qs, u"八"_qs,
-                       u"九"_qs, u"Z"_qs}
-        << 429 << true;
+        << S{u"一"_qs, u"二"_qs, u"三"_qs, u"四"_qs, u"五"_qs, u"六"_qs, u"七"_qs, u"八"_qs, u"九"_qs, u"Z"_qs}
+        << L{78, 117, 156, 195, 234, 273, 312, 351, 390, 429} << 468 << true;
+    // A character CP932 lacks is shown as the half-width '?' and pairs like one.
+    QTest::newRow("unencodable after a kanji") << u"駅🚌"_qs << false << S{u"駅"_qs, u"?"_qs} << L{97, 253}
+                                               << 390 << false;
+    QTest::newRow("unencodable between letters") << u"A🚌B"_qs << false << S{u"A?"_qs, u"B"_qs} << L{97, 253}
+                                                 << 390 << false;
+    QTest::newRow("look-alike mapped") << u"〜"_qs << false << S{u"～"_qs} << L{175} << 390 << false;
 }
 
-void TestChimeiLayout::oddBytes() {
+void TestChimeiLayout::mixedWidths() {
     QFETCH(QString, text);
     QFETCH(bool, prefix);
-    QFETCH(QList<int>, cellX);
     QFETCH(QStringList, cellText);
+    QFETCH(QList<int>, cellX);
     QFETCH(int, surfaceWidth);
     QFETCH(bool, scrolls);
 
     const Layout l = layoutChimei(text, prefix);
-    QCOMPARE(xs(l.filledPlaces()), cellX);
     QCOMPARE(texts(l.filledPlaces()), cellText);
+    QCOMPARE(xs(l.filledPlaces()), cellX);
+    QCOMPARE(l.cells, cellText.size());
+    QCOMPARE(l.positions, 2 * l.cells + (prefix ? 4 : 0));
     QCOMPARE(l.surfaceWidth, surfaceWidth);
     QCOMPARE(l.scrolls, scrolls);
+    QCOMPARE(l.bytes, LenB_ASCII(text));
+    checkCells(text, l);
+    // Every cell lies on the surface, and on the line when it stands still.
+    for (int x : cellX)
+        QVERIFY2(x + kFullPitch <= (scrolls ? l.surfaceWidth : kFrameWidth), qPrintable(QString::number(x)));
+}
+
+void TestChimeiLayout::longNames_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<bool>("cut");
+
+    // The longest name a fare file holds: 65,535 bytes. Each once took seconds to lay out.
+    const QString fullWidth = QString(32767, QChar(u'駅')) + u"A"_qs;
+    QTest::newRow("32,767 full-width and one half-width") << fullWidth << false << true;
+    QTest::newRow("32,767 full-width after the prefix") << fullWidth << true << true;
+    // A damaged file: every byte decodes to a replacement character.
+    QTest::newRow("65,535 replacement characters") << sjis::decode(QByteArray(65535, '\xA0')) << false << true;
+    QTest::newRow("65,535 half-width letters") << QString(65535, u'A') << false << true;
+    // Random bytes as a damaged file holds them, decoded as the fare reader does.
+    for (quint32 seed : {1u, 2u, 3u}) {
+        QRandomGenerator rng(seed);
+        QByteArray bytes(65535, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(rng.bounded(256));
+        QTest::addRow("random bytes, seed %u", seed) << sjis::decode(bytes) << false << true;
+    }
+    // Exactly the most cells that are laid out, and one more.
+    QTest::newRow("kMaxCells full-width") << QString(kMaxCells, QChar(u'駅')) << false << false;
+    QTest::newRow("kMaxCells and a letter") << QString(kMaxCells, QChar(u'駅')) + u"A"_qs << false << true;
+}
+
+void TestChimeiLayout::longNames() {
+    QFETCH(QString, text);
+    QFETCH(bool, prefix);
+    QFETCH(bool, cut);
+
+    const Layout l = layoutChimei(text, prefix);
+    QCOMPARE(l.cut, cut);
+    QCOMPARE(l.cells, kMaxCells);
+    QCOMPARE(l.positions, 2 * kMaxCells + (prefix ? 4 : 0));
+    QCOMPARE(l.surfaceWidth, (kMaxCells + (prefix ? 2 : 0)) * kFullPitch);
+    QVERIFY(l.scrolls);
+    checkCells(text, l);
+    QCOMPARE(l.filledPlaces().last().x, (prefix ? 78 : 0) + (kMaxCells - 1) * kFullPitch);
 }
 
 void TestChimeiLayout::faceForCell_data() {
@@ -258,6 +384,11 @@ void TestChimeiLayout::replacements() {
     QFETCH(QString, cell);
     QFETCH(QString, drawn);
     QCOMPARE(replacedCell(cell), drawn);
+    // The code that comes with the replacement is the drawn character's own, so the face
+    // follows what is drawn (丨 is a kanji, ー is not).
+    const CellGlyph glyph = replacedGlyph(cell, cellCode(cell));
+    QCOMPARE(glyph.text, drawn);
+    QCOMPARE(glyph.code, cellCode(drawn));
 }
 
 void TestChimeiLayout::scrollAfter_data() {

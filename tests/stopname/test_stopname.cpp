@@ -7,6 +7,7 @@
 
 #include "controls/stopname/chimeictl.h"
 #include "controls/stopname/fontsubst.h"
+#include "hostlib/sjis.h"
 
 using namespace chimei;
 
@@ -85,6 +86,10 @@ private Q_SLOTS:
     void propertyStoreBadValues();
     void drawsTheLayout_data();
     void drawsTheLayout();
+    void mixedWidthCells_data();
+    void mixedWidthCells();
+    void longNameIsBounded_data();
+    void longNameIsBounded();
     void colours();
     void backColorErases();
     void scrollsOnTheClock();
@@ -448,7 +453,8 @@ void TestStopName::drawsTheLayout_data() {
     using L = QList<int>;
     QTest::newRow("two cells") << u"本町"_qs << 0 << L{97, 253} << 0 << false;
     QTest::newRow("two cells, prefix") << u"本町"_qs << 2 << L{156, 273} << 0 << false;
-    QTest::newRow("one byte over the prefix") << u"A"_qs << 1 << L{0} << 0 << false;
+    // A lone half-width character once stood at x 0, over 次.
+    QTest::newRow("one byte after the prefix") << u"A"_qs << 1 << L{215} << 0 << false;
     QTest::newRow("ten still") << u"一二三四五六七八九十"_qs << 0 << L{0, 39, 78, 117, 156, 195, 234, 273, 312, 351}
                                << 0 << false;
     QTest::newRow("nine with prefix scroll from the right")
@@ -484,6 +490,117 @@ void TestStopName::drawsTheLayout() {
             for (int i = 0; i < 14; ++i)
                 if (c.dots.lit(i, j) && c.x + 3 * i < ctl.surface().width())
                     QCOMPARE(ctl.surface().pixel(c.x + 3 * i, 3 * j), fore);
+    compareWithSurface(ctl);
+}
+
+void TestStopName::mixedWidthCells_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("tsugiwaMode");
+    QTest::addColumn<QStringList>("cellText");
+    QTest::addColumn<QList<int>>("cellX");
+    using L = QList<int>;
+    using S = QStringList;
+    // Cut as two-byte cells these showed garbage blocks, stray half glyphs, lost or
+    // off-line characters.
+    QTest::newRow("大沢1丁目") << u"大沢1丁目"_qs << 0 << S{u"大"_qs, u"沢"_qs, u"1"_qs, u"丁"_qs, u"目"_qs}
+                              << L{59, 117, 175, 233, 291};
+    QTest::newRow("NHK前") << u"NHK前"_qs << 0 << S{u"NH"_qs, u"K"_qs, u"前"_qs} << L{97, 175, 253};
+    QTest::newRow("北3条") << u"北3条"_qs << 0 << S{u"北"_qs, u"3"_qs, u"条"_qs} << L{97, 175, 253};
+    QTest::newRow("北3条 after the prefix") << u"北3条"_qs << 2 << S{u"北"_qs, u"3"_qs, u"条"_qs}
+                                           << L{117, 214, 311};
+    QTest::newRow("第1ターミナル") << u"第1ターミナル"_qs << 0
+                                  << S{u"第"_qs, u"1"_qs, u"タ"_qs, u"ー"_qs, u"ミ"_qs, u"ナ"_qs, u"ル"_qs}
+                                  << L{40, 85, 130, 175, 220, 265, 310};
+    QTest::newRow("ends in a half-width digit") << u"空港第2"_qs << 0
+                                                << S{u"空"_qs, u"港"_qs, u"第"_qs, u"2"_qs} << L{58, 135, 212, 289};
+    QTest::newRow("only full-width") << u"本町"_qs << 0 << S{u"本"_qs, u"町"_qs} << L{97, 253};
+    QTest::newRow("only half-width") << u"ABｱｲ"_qs << 0 << S{u"AB"_qs, u"ｱｲ"_qs} << L{97, 253};
+}
+
+void TestStopName::mixedWidthCells() {
+    QFETCH(QString, text);
+    QFETCH(int, tsugiwaMode);
+    QFETCH(QStringList, cellText);
+    QFETCH(QList<int>, cellX);
+    ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    ctl.setTsugiwaMode(tsugiwaMode);
+    ctl.SetChimei(text);
+    QVERIFY(!ctl.isScrolling());
+
+    QStringList texts;
+    QList<int> xs;
+    for (const auto& c : ctl.drawnCells()) {
+        texts.append(c.text);
+        xs.append(c.x);
+    }
+    QCOMPARE(texts, cellText);
+    QCOMPARE(xs, cellX);
+
+    // Each cell looks exactly as its characters drawn alone on the line, and stands wholly
+    // on it: no half glyph, no garbage, nothing past the edge.
+    const QRgb fore = rgbFromBgr(ctl.ForeColor());
+    const QList<ChimeiCtl_KX::DrawnCell> cells = ctl.drawnCells();
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        const auto& c = cells[k];
+        ChimeiCtl_KX alone;
+        alone.setClock(&clock);
+        alone.SetChimei(c.text);
+        QCOMPARE(alone.drawnCells().size(), 1);
+        const DotGrid want = alone.drawnCells().first().dots;
+        QVERIFY(!want.isEmpty());
+        QVERIFY2(c.dots == want, qPrintable(c.text + gridMessage(c.dots, want)));
+        QVERIFY(c.x + kFullPitch <= ChimeiCtl_KX::kWidth);
+        // On the surface, up to where the next cell begins.
+        const int end = k + 1 < cells.size() ? cells[k + 1].x : ctl.surface().width();
+        for (int j = 0; j < kGridDots; ++j)
+            for (int i = 0; i < kGridDots && c.x + kDotPitch * i < end; ++i) {
+                const bool lit = ctl.surface().pixel(c.x + kDotPitch * i, kDotPitch * j) == fore;
+                if (lit != want.lit(i, j))
+                    QFAIL(qPrintable(u"%1: dot %2,%3"_qs.arg(c.text).arg(i).arg(j)));
+            }
+    }
+    // Between the cells the line is dark.
+    for (qsizetype k = 0; k + 1 < cells.size(); ++k)
+        for (int x = cells[k].x + kGridSpan; x < cells[k + 1].x; ++x)
+            for (int y = 0; y < kFrameHeight; ++y)
+                QVERIFY(ctl.surface().pixel(x, y) != fore);
+    compareWithSurface(ctl);
+}
+
+void TestStopName::longNameIsBounded_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("firstCell");
+    // The longest names a fare file can hold (65,535 bytes) once froze the panel for many
+    // seconds and asked for a surface 1.3 million pixels wide.
+    QTest::newRow("32,767 full-width and a letter") << QString(32767, QChar(u'駅')) + u"A"_qs << u"駅"_qs;
+    QTest::newRow("65,535 replacement characters") << sjis::decode(QByteArray(65535, '\xA0')) << u"??"_qs;
+}
+
+void TestStopName::longNameIsBounded() {
+    QFETCH(QString, text);
+    QFETCH(QString, firstCell);
+    ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    ctl.setSpeed(2000);
+    ctl.SetChimei(text);
+    QVERIFY(ctl.layout().cut);
+    QCOMPARE(ctl.drawnCells().size(), kMaxCells);
+    QCOMPARE(ctl.surface().width(), kMaxCells * kFullPitch);
+    QVERIFY(ctl.isScrolling());
+    ChimeiCtl_KX alone;
+    alone.SetChimei(firstCell);
+    for (const auto& c : ctl.drawnCells()) {
+        QCOMPARE(c.text, firstCell);
+        QCOMPARE(c.dots, alone.drawnCells().first().dots);
+    }
+    // The last cell is drawn too, and the pass runs over the whole surface.
+    const int lastX = ctl.drawnCells().last().x;
+    QVERIFY(hasColor(ctl.surface(), rgbFromBgr(ctl.ForeColor()), QRect(lastX, 0, kFullPitch, kFrameHeight)));
+    clock.advance(100);
+    QCOMPARE(ctl.surfaceLeft(), 390 - 2000);
     compareWithSurface(ctl);
 }
 
