@@ -162,11 +162,11 @@ void TestAnnouncements::fields() {
 void TestAnnouncements::sampleRoute() {
     AnnouncementTable table;
     QVERIFY(loadAnnouncementFile(table, QStringLiteral(ZELMORA_SOURCE_DIR "/data/12tp.csv")).ok());
-    QCOMPARE(table.Count, 32);
+    QCOMPARE(table.Count, 33);
     QCOMPARE(table.StepFlag(1), qint16(0));
     QCOMPARE(table.SoundFlag(1), qint16(2));
     QCOMPARE(table.Text(11), QStringLiteral("次は、ｺﾐｭﾆﾃｨｾﾝﾀｰ前です。Next, Community Center, please press the button."));
-    QCOMPARE(table.SoundFlag(32), qint16(3));
+    QCOMPARE(table.SoundFlag(33), qint16(3));
 }
 
 void TestAnnouncements::failures_data() {
