@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench soak clean
 
 all: build
 
@@ -27,6 +27,10 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Memory over a long run: 100,000 steps, 1,000 route settings, 1,000 announcements.
+soak: build
+	cd $(BUILD) && SDL_AUDIODRIVER=dummy ./bench/zelmora-soak data
 
 clean:
 	rm -rf $(BUILD)
