@@ -15,6 +15,11 @@ qt6-image-formats-plugins
 xvfb xauth xdotool imagemagick openbox sox
 "
 
+# `bootstrap.sh fuzz`: the fuzzing build needs clang and its sanitizer runtimes as well.
+if [ "${1:-}" = fuzz ]; then
+    PACKAGES="$PACKAGES clang libclang-rt-14-dev"
+fi
+
 # One dpkg-query for the whole list: every package that is not fully installed (or that
 # dpkg has never heard of, so it prints nothing for it) is missing.
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' $PACKAGES 2>/dev/null | awk '$2 == "ii" { print $1 }')
