@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan fuzz bench soak clean
+.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak clean
 
 all: build
 
@@ -50,6 +50,10 @@ fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZELMORA_FUZZ=ON -DZELMORA_TESTS=OFF -DZELMORA_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The whole program measured from outside under Xvfb, beside references of our own.
+bench-gui: build
+	tools/bench-gui.sh $(BUILD) 5
 
 # Memory over a long run: 100,000 steps, 1,000 route settings, 1,000 announcements.
 soak: build

@@ -4,6 +4,7 @@
 #include "hostlib/dlg110.h"
 #include "hostlib/osinfo.h"
 #include "hostlib/pickers.h"
+#include "sound/sdlaudio.h"
 #include "sound/speech.h"
 #include "voicedialog.h"
 
@@ -33,7 +34,8 @@ private:
 
 }  // namespace
 
-AppHost::AppHost() : m_player(m_media, m_clock, programBaseName()) {}
+AppHost::AppHost()
+    : m_player(m_media, m_clock, programBaseName()), m_audio(std::async(std::launch::async, [] { return SdlAudio::acquire(); })) {}
 
 AppHost::~AppHost() = default;
 

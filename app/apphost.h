@@ -2,6 +2,9 @@
 // The real host: cue sounds on SDL, Japanese speech, message boxes and the host library's
 // dialogs, the system clock.
 
+#include <future>
+#include <memory>
+
 #include "core/host.h"
 #include "core/systemclock.h"
 #include "hostlib/msgbox.h"
@@ -35,4 +38,7 @@ private:
     MessageBoxReporter m_reporter;
     SdlMediaService m_media;
     SoundPlayer m_player;
+    // The audio output, opened in the background at the start so that neither the start
+    // nor the first cue waits for the sound cards to be probed.
+    std::future<std::shared_ptr<SdlAudio>> m_audio;
 };

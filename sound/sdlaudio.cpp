@@ -68,6 +68,10 @@ bool openMixer() {
 }  // namespace
 
 std::shared_ptr<SdlAudio> SdlAudio::acquire() {
+    // The program opens the output in the background at its start; whoever asks meanwhile
+    // waits for that one device.
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
     if (auto device = g_device.lock())
         return device;
     std::shared_ptr<SdlAudio> device(new SdlAudio);
@@ -128,6 +132,7 @@ const char* SdlAudio::driverName() const {
 }
 
 int SdlAudio::allocateChannel() {
+    const std::lock_guard lock(m_channelsMutex);
     for (int c = 0; c < MaxChannels; ++c) {
         if (!m_inUse[c]) {
             m_inUse[c] = true;
@@ -142,6 +147,7 @@ void SdlAudio::releaseChannel(int channel) {
     if (!validChannel(channel))
         return;
     halt(channel);
+    const std::lock_guard lock(m_channelsMutex);
     m_inUse[channel] = false;
 }
 

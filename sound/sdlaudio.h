@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct Mix_Chunk;
@@ -60,5 +61,6 @@ private:
     int m_rate = 0;
     int m_channels = 0;
     bool m_s16 = false;
+    std::mutex m_channelsMutex;  // channels are taken from the UI thread and the speech's
     bool m_inUse[MaxChannels] = {};
 };

@@ -74,12 +74,8 @@ std::unique_ptr<JapaneseSpeech> JapaneseSpeech::create(const SpeechConfig& confi
     engine->m_synth = EspeakSynth::acquire();
     if (!engine->m_synth)
         return nullptr;
-    engine->m_audio = SdlAudio::acquire();
-    if (!engine->m_audio)
-        return nullptr;
-    engine->m_channel = engine->m_audio->allocateChannel();
-    if (engine->m_channel < 0)
-        return nullptr;
+    // The audio output opens with the first speech, on the engine's thread: opening it
+    // probes the sound cards, which takes longer than the rest of the start together.
     engine->m_settingsPath = config.settingsPath;
     engine->setVoice(readVoiceSettings(config.settingsPath));
     engine->m_worker = std::thread([e = engine.get()] { e->work(); });
@@ -95,9 +91,25 @@ JapaneseSpeech::~JapaneseSpeech() {
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    if (m_audio && m_channel >= 0)
-        m_audio->releaseChannel(m_channel);  // halts the speech
+    if (m_audioHold && m_channel >= 0)
+        m_audioHold->releaseChannel(m_channel);  // halts the speech
     freeChunk();
+}
+
+bool JapaneseSpeech::ensureAudio() {
+    if (m_audio.load())
+        return true;
+    std::shared_ptr<SdlAudio> audio = SdlAudio::acquire();
+    if (!audio)
+        return false;
+    const int channel = audio->allocateChannel();
+    if (channel < 0)
+        return false;
+    m_channel = channel;
+    m_audioHold = audio;
+    m_audio.store(audio.get());
+    setVoice(voice());  // the volume, now that there is a channel
+    return true;
 }
 
 void JapaneseSpeech::freeChunk() {
@@ -156,6 +168,11 @@ void JapaneseSpeech::work() {
             generation = m_jobGeneration;
             voice = m_voice;
         }
+        if (!ensureAudio()) {
+            m_status = -1;
+            job.clear();
+        }
+        SdlAudio* const audio = m_audio.load();
         bool first = true;
         for (const QString& piece : job) {
             if (generation != m_generation.load())
@@ -168,14 +185,14 @@ void JapaneseSpeech::work() {
             if (pcm.empty())
                 continue;
             Mix_Chunk* chunk =
-                m_audio->decode(makeWav(pcm.data(), static_cast<qsizetype>(pcm.size()), m_synth->sampleRate(), 1));
+                audio->decode(makeWav(pcm.data(), static_cast<qsizetype>(pcm.size()), m_synth->sampleRate(), 1));
             if (!chunk) {
                 m_status = -1;
                 break;
             }
             // The piece before plays out first; a stop meanwhile ends the wait.
-            while (m_audio->playing(m_channel) && generation == m_generation.load())
-                m_audio->waitUntilDone(m_channel, 20);
+            while (audio->playing(m_channel) && generation == m_generation.load())
+                audio->waitUntilDone(m_channel, 20);
             const std::lock_guard play(m_playMutex);
             if (generation != m_generation.load()) {
                 SdlAudio::freeChunk(chunk);
@@ -183,7 +200,7 @@ void JapaneseSpeech::work() {
             }
             freeChunk();
             m_chunk = chunk;
-            if (!m_audio->play(m_channel, m_chunk, !first)) {
+            if (!audio->play(m_channel, m_chunk, !first)) {
                 m_status = -1;
                 break;
             }
@@ -207,8 +224,8 @@ void JapaneseSpeech::stop() {
         m_working = false;
     }
     const std::lock_guard play(m_playMutex);
-    if (m_audio && m_channel >= 0)
-        m_audio->halt(m_channel);
+    if (SdlAudio* audio = m_audio.load())
+        audio->halt(m_channel);
     freeChunk();
 }
 
@@ -218,21 +235,23 @@ bool JapaneseSpeech::isSpeaking() const {
         if (m_working)
             return true;
     }
-    return m_audio && m_audio->playing(m_channel);
+    SdlAudio* audio = m_audio.load();
+    return audio && audio->playing(m_channel);
 }
 
 void JapaneseSpeech::setVoice(const VoiceSettings& settings) {
     const std::lock_guard lock(m_mutex);
     m_voice = settings.bounded();
-    if (m_audio)
-        m_audio->setVolume(m_channel, m_voice.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
+    if (SdlAudio* audio = m_audio.load())
+        audio->setVolume(m_channel, m_voice.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
 }
 
 std::optional<std::chrono::steady_clock::time_point> JapaneseSpeech::firstSoundAt() const {
     // Only the current speech's sound counts, not what an earlier one left on the channel.
-    if (!m_audio || m_soundGeneration.load() != m_generation.load())
+    SdlAudio* audio = m_audio.load();
+    if (!audio || m_soundGeneration.load() != m_generation.load())
         return std::nullopt;
-    return m_audio->firstSoundAt(m_channel);
+    return audio->firstSoundAt(m_channel);
 }
 
 QString JapaneseSpeech::previewText() { return QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。"); }

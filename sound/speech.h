@@ -92,10 +92,14 @@ private:
     JapaneseSpeech() = default;
     void freeChunk();
     void work();  // the worker thread: synthesises and plays the pieces of each speech
+    bool ensureAudio();  // on the worker: the output and a channel of its own
 
     std::unique_ptr<KanaReader> m_reader;
     std::shared_ptr<EspeakSynth> m_synth;
-    std::shared_ptr<SdlAudio> m_audio;
+    // The output, opened by the worker with the first speech; m_audio is published only
+    // once m_channel holds the channel, so other threads read both through it.
+    std::shared_ptr<SdlAudio> m_audioHold;
+    std::atomic<SdlAudio*> m_audio{nullptr};
     int m_channel = -1;
     Mix_Chunk* m_chunk = nullptr;  // the piece on the channel, guarded by m_playMutex
     VoiceSettings m_voice;
