@@ -125,6 +125,8 @@ private Q_SLOTS:
     void requestsWhileBusyAreIgnored_data();
     void requestsWhileBusyAreIgnored();
     void simulationsShareNothing();
+    void failedSettingChangesNothing_data();
+    void failedSettingChangesNothing();
 };
 
 void TestRouteControl::entryTexts_data() {
@@ -470,6 +472,81 @@ void TestRouteControl::requestsWhileBusyAreIgnored() {
     QCOMPARE(fx.io.route.DataIndex, qint16(1));
     QVERIFY(!fx.control.busy());
     QCOMPARE(fx.host.log.last(), QStringLiteral("busy 0"));
+}
+
+void TestRouteControl::failedSettingChangesNothing_data() {
+    QTest::addColumn<bool>("fareBad");
+    QTest::addColumn<bool>("tapeBad");
+    QTest::addColumn<bool>("changes");  // the new route is set
+    QTest::newRow("neither bad: the new route and its announcements") << false << false << true;
+    QTest::newRow("announcements bad: the route is set, no announcement usable") << false << true << true;
+    QTest::newRow("fare file bad: nothing changes") << true << false << false;
+    QTest::newRow("both bad: nothing changes") << true << true << false;
+}
+
+void TestRouteControl::failedSettingChangesNothing() {
+    QFETCH(bool, fareBad);
+    QFETCH(bool, tapeBad);
+    QFETCH(bool, changes);
+    Fixture fx;
+    fx.sim.announcements.SpeechAvailable = true;
+    fx.writeAnnouncements("一,1,0\r\n二,1,0\r\n三,0,0\r\n");
+    fx.reset(QStringLiteral("12"), QStringLiteral("2"));
+    fx.control.DataStep(1);
+    fx.sim.announcements.table.Current = 2;
+    // Route 34: a four-stop fare file and two announcements, either of them damaged.
+    std::vector<FareRecordBytes> recs;
+    for (int n = 1; n <= 4; ++n) {
+        FareRecordBytes r;
+        r.name = sjis::encode(QStringLiteral("別%1").arg(n)).bytes;
+        recs.push_back(r);
+    }
+    QByteArray fare = encodeFareFile(recs);
+    if (fareBad)
+        fare.truncate(fare.size() - 100);  // the last record runs past the end
+    QFile f(fx.dir.filePath(QStringLiteral("34.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(fare);
+    f.close();
+    QFile t(fx.dir.filePath(QStringLiteral("34tp.csv")));
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write(tapeBad ? QByteArray("a,1,0\r\nb,99999,0\r\n") : QByteArray("a,1,0\r\nb,0,0\r\n"));
+    t.close();
+
+    const FareTable tableBefore = fx.io.table;
+    const RouteState routeBefore = fx.io.route;
+    const AnnouncementTable tapeBefore = fx.sim.announcements.table;
+    fx.host.log.clear();
+    fx.setRoute(QStringLiteral("34"), QStringLiteral("1"));
+    fx.control.RouteReset(1);
+    fx.host.settle();
+    if (!changes) {
+        // Table, route state, announcements, the group and the panel: all as they were.
+        QVERIFY(fx.io.table == tableBefore);
+        QCOMPARE(fx.io.route.KeitouText, routeBefore.KeitouText);
+        QCOMPARE(fx.io.route.StartKukan, routeBefore.StartKukan);
+        QCOMPARE(fx.io.route.DataIndex, routeBefore.DataIndex);
+        QCOMPARE(fx.io.route.DataCount, routeBefore.DataCount);
+        QCOMPARE(fx.sim.announcements.table.Count, tapeBefore.Count);
+        QCOMPARE(fx.sim.announcements.table.Current, tapeBefore.Current);
+        QCOMPARE(fx.sim.announcements.table.Text(1), tapeBefore.Text(1));
+        QCOMPARE(fx.host.log.filter(QRegularExpression(QStringLiteral("^(tape|chimei|reset|zero) "))), QStringList{});
+        QCOMPARE(fx.host.log.filter(QStringLiteral("report")).size(), 1);
+        return;
+    }
+    QCOMPARE(fx.io.route.KeitouText, QStringLiteral("34"));
+    QCOMPARE(fx.io.route.DataCount, qint16(4));
+    QCOMPARE(fx.host.log.last(), QStringLiteral("busy 0"));
+    QVERIFY(fx.host.log.contains(QStringLiteral("chimei 別1")));
+    if (tapeBad) {
+        QCOMPARE(fx.sim.announcements.table.Count, 0);
+        QVERIFY(fx.host.log.contains(QStringLiteral("tape buttons 0")));
+        QVERIFY(fx.host.log.filter(QStringLiteral("tape status")).first().contains(QStringLiteral("34tp.csv の 2 行目")));
+    } else {
+        QCOMPARE(fx.sim.announcements.table.Count, 2);
+        QCOMPARE(fx.sim.announcements.table.Current, 0);
+        QVERIFY(fx.host.log.contains(QStringLiteral("tape buttons 1")));
+    }
 }
 
 void TestRouteControl::simulationsShareNothing() {
