@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 AppHost::AppHost()
-    : m_player(m_media, m_clock, programBaseName()), m_audio(std::async(std::launch::async, [] { return SdlAudio::acquire(); })) {}
+    : m_player(m_media, m_clock, programBaseName()) {}
 
 AppHost::~AppHost() = default;
 

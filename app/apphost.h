@@ -2,12 +2,12 @@
 // The real host: cue sounds on SDL, Japanese speech, message boxes and the host library's
 // dialogs, the system clock.
 
-#include <future>
 #include <memory>
 
 #include "core/host.h"
 #include "core/systemclock.h"
 #include "hostlib/msgbox.h"
+#include "sound/sdlaudio.h"
 #include "sound/sdlmedia.h"
 #include "sound/sndapi.h"
 
@@ -40,5 +40,5 @@ private:
     SoundPlayer m_player;
     // The audio output, opened in the background at the start so that neither the start
     // nor the first cue waits for the sound cards to be probed.
-    std::future<std::shared_ptr<SdlAudio>> m_audio;
+    SdlAudio::Opener m_audio;
 };

@@ -67,6 +67,26 @@ bool openMixer() {
 
 }  // namespace
 
+SdlThread::SdlThread(std::function<void()> body) : m_body(std::move(body)) {
+    m_thread = SDL_CreateThread(
+        [](void* self) -> int {
+            static_cast<SdlThread*>(self)->m_body();
+            return 0;
+        },
+        "zelmora", this);
+    if (!m_thread)
+        m_body();  // no thread to be had: do the work here
+}
+
+SdlThread::~SdlThread() {
+    if (m_thread)
+        SDL_WaitThread(m_thread, nullptr);
+}
+
+SdlAudio::Opener::Opener() : m_thread([this] { m_audio = SdlAudio::acquire(); }) {}
+
+SdlAudio::Opener::~Opener() = default;  // m_thread joins before m_audio goes
+
 std::shared_ptr<SdlAudio> SdlAudio::acquire() {
     // The program opens the output in the background at its start; whoever asks meanwhile
     // waits for that one device.

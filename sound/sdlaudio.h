@@ -7,17 +7,45 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 struct Mix_Chunk;
 
+// A thread that SDL starts: SDL frees what it keeps for each thread (its error text and
+// thread-local data) when such a thread ends, but keeps it for the whole run for a thread
+// it did not start. Threads that call SDL are made this way. Destruction joins.
+class SdlThread {
+public:
+    explicit SdlThread(std::function<void()> body);
+    ~SdlThread();
+    SdlThread(const SdlThread&) = delete;
+    SdlThread& operator=(const SdlThread&) = delete;
+
+private:
+    std::function<void()> m_body;
+    struct SDL_Thread* m_thread = nullptr;
+};
+
 class SdlAudio {
 public:
     // The shared device, opened on first use; null when not even the dummy driver opens.
     // The device closes when the last holder lets go.
     static std::shared_ptr<SdlAudio> acquire();
+
+    // Opens the shared device on a thread of its own and holds it while it lives, so that
+    // the first user does not wait for the sound cards to be probed.
+    class Opener {
+    public:
+        Opener();
+        ~Opener();
+
+    private:
+        std::shared_ptr<SdlAudio> m_audio;
+        SdlThread m_thread;
+    };
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;

@@ -78,7 +78,7 @@ std::unique_ptr<JapaneseSpeech> JapaneseSpeech::create(const SpeechConfig& confi
     // probes the sound cards, which takes longer than the rest of the start together.
     engine->m_settingsPath = config.settingsPath;
     engine->setVoice(readVoiceSettings(config.settingsPath));
-    engine->m_worker = std::thread([e = engine.get()] { e->work(); });
+    engine->m_worker = std::make_unique<SdlThread>([e = engine.get()] { e->work(); });
     return engine;
 }
 
@@ -89,8 +89,7 @@ JapaneseSpeech::~JapaneseSpeech() {
         ++m_generation;
     }
     m_wake.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.reset();  // joins
     if (m_audioHold && m_channel >= 0)
         m_audioHold->releaseChannel(m_channel);  // halts the speech
     freeChunk();

@@ -19,6 +19,7 @@
 class KanaReader;
 class EspeakSynth;
 class SdlAudio;
+class SdlThread;
 struct Mix_Chunk;
 
 // Voice settings of the "音声の調節" dialog; they persist in a small text file.
@@ -115,7 +116,7 @@ private:
     std::atomic<quint64> m_soundGeneration{~quint64(0)};  // the speech whose first piece plays
     bool m_working = false;
     bool m_quit = false;
-    std::thread m_worker;
+    std::unique_ptr<SdlThread> m_worker;
     QString m_lastReading;
     std::chrono::steady_clock::time_point m_speakCalledAt;
 };
