@@ -160,7 +160,8 @@ int build(const QStringList& args) {
         return 1;
     const RouteBuild b = buildRouteFromCsv(csv);
     if (!b.ok()) {
-        err(QStringLiteral("%1:%2: %3").arg(input).arg(b.errorLine).arg(b.error));
+        const QString column = b.errorColumn > 0 ? QStringLiteral(":%1").arg(b.errorColumn) : QString();
+        err(QStringLiteral("%1:%2%3: %4").arg(input).arg(b.errorLine).arg(column, b.error));
         return 1;
     }
     for (const RouteWarning& w : b.warnings)
