@@ -1,8 +1,11 @@
-// zelmora-route: dump, build and check route fare data files (.hy3).
+// zelmora-route: dump, build and check route fare data files (.hy3), and make a route
+// from a GTFS-JP feed.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -10,8 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/farefile.h"
+#include "core/paths.h"
+#include "gtfsfeed.h"
+#include "gtfsimport.h"
 #include "routecsv.h"
 
 namespace {
@@ -56,7 +65,12 @@ int usage() {
     err(QStringLiteral("usage:\n"
                        "  zelmora-route dump ROUTE.hy3 [--columns N]   print the route as UTF-8 CSV\n"
                        "  zelmora-route build ROUTE.csv -o ROUTE.hy3   write a fare data file from CSV\n"
-                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does"));
+                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does\n"
+                       "  zelmora-route import-gtfs FEED --list         list a GTFS-JP feed's routes and trips\n"
+                       "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D] [--service S])\n"
+                       "                --number N [-o FOLDER] [--missing-fare-zero]\n"
+                       "                                               write N.hy3 and Ntp.csv for one trip\n"
+                       "  (FEED is a folder or a .zip archive)"));
     return 2;
 }
 
@@ -221,6 +235,149 @@ int check(const QStringList& args, Output& out) {
     return 0;
 }
 
+// Writes the files all or none. Each goes to a temporary file first; only when every one
+// is complete are they renamed over their targets, and should a rename fail, the targets
+// already replaced get their old content back (or are removed when they were new).
+bool writeAllOrNothing(const std::vector<std::pair<QString, QByteArray>>& files) {
+    struct Old {
+        bool existed = false;
+        QByteArray content;
+    };
+    std::vector<Old> old(files.size());
+    std::vector<std::unique_ptr<QSaveFile>> saves;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const QString& path = files[k].first;
+        const QFileInfo target(path);
+        if (target.exists() && !target.isFile()) {
+            err(QStringLiteral("%1: not a regular file; write the route to a file").arg(path));
+            return false;
+        }
+        if (target.exists()) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                err(QStringLiteral("%1: %2").arg(path, f.errorString()));
+                return false;
+            }
+            old[k] = {true, f.readAll()};
+        }
+        auto save = std::make_unique<QSaveFile>(path);
+        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            err(QStringLiteral("%1: %2").arg(path, save->errorString()));
+            return false;
+        }
+        const QString failure = writeAll(*save, files[k].second);
+        if (!failure.isEmpty()) {
+            err(QStringLiteral("%1: %2").arg(path, failure));
+            return false;
+        }
+        saves.push_back(std::move(save));
+    }
+    for (size_t k = 0; k < saves.size(); ++k) {
+        if (saves[k]->commit())
+            continue;
+        err(QStringLiteral("%1: %2").arg(files[k].first, saves[k]->errorString()));
+        for (size_t j = 0; j < k; ++j) {
+            const QString& path = files[j].first;
+            if (!old[j].existed) {
+                QFile::remove(path);
+                continue;
+            }
+            QSaveFile back(path);
+            if (!back.open(QIODevice::WriteOnly) || back.write(old[j].content) != old[j].content.size() || !back.commit())
+                err(QStringLiteral("%1: could not put the old file back: %2").arg(path, back.errorString()));
+        }
+        return false;
+    }
+    return true;
+}
+
+int importGtfs(const QStringList& args, Output& out) {
+    QString feedPath, number, folder = QStringLiteral(".");
+    GtfsChoice choice;
+    bool list = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const auto value = [&](QString& target) {
+            if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+                return false;
+            target = args.at(++i);
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--list"))
+            list = true;
+        else if (a == QLatin1String("--trip"))
+            ok = value(choice.tripId);
+        else if (a == QLatin1String("--route"))
+            ok = value(choice.routeId);
+        else if (a == QLatin1String("--direction"))
+            ok = value(choice.direction);
+        else if (a == QLatin1String("--service"))
+            ok = value(choice.service);
+        else if (a == QLatin1String("--number"))
+            ok = value(number);
+        else if (a == QLatin1String("-o"))
+            ok = value(folder);
+        else if (a == QLatin1String("--missing-fare-zero"))
+            choice.missingFareZero = true;
+        else if (feedPath.isEmpty() && !a.startsWith(QLatin1Char('-')))
+            feedPath = a;
+        else
+            return usage();
+        if (!ok) {
+            err(QStringLiteral("%1 needs a value").arg(a));
+            return 2;
+        }
+    }
+    const int ways = int(list) + int(!choice.tripId.isEmpty()) + int(!choice.routeId.isEmpty());
+    if (feedPath.isEmpty() || ways != 1) {
+        err(QStringLiteral("import-gtfs needs a feed and one of --list, --trip or --route"));
+        return usage();
+    }
+    if ((!choice.direction.isEmpty() || !choice.service.isEmpty()) && choice.routeId.isEmpty()) {
+        err(QStringLiteral("--direction and --service choose among the trips of --route"));
+        return 2;
+    }
+    const FeedFiles feed = readFeed(feedPath, gtfsFileNames());
+    if (!feed.ok()) {
+        err(feed.error);
+        return 1;
+    }
+    if (list) {
+        QString error;
+        const QString text = listGtfsFeed(feed, error);
+        if (!error.isEmpty()) {
+            err(error);
+            return 1;
+        }
+        out.write(text);
+        return 0;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(number).hasMatch()) {
+        err(QStringLiteral("--number needs the route number, 1 to 5 digits (the route entered on the control panel)"));
+        return 2;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        err(QStringLiteral("%1: no such folder").arg(folder));
+        return 1;
+    }
+    const GtfsImport im = importGtfsTrip(feed, choice);
+    for (const QString& w : im.warnings)
+        err(QStringLiteral("警告: %1").arg(w));
+    if (!im.ok()) {
+        err(im.error);
+        return 1;
+    }
+    const QString route = routeNumberText(number);
+    const QDir dir(folder);
+    const QString fareName = route + QStringLiteral(".hy3"), tapeName = route + QStringLiteral("tp.csv");
+    if (!writeAllOrNothing({{dir.filePath(fareName), im.fareFile}, {dir.filePath(tapeName), im.announcementFile}}))
+        return 1;
+    out.write(QStringLiteral("%1, %2: %3\n").arg(fareName, tapeName, im.summary));
+    return 0;
+}
+
 int run(const QStringList& args, Output& out) {
     if (args.isEmpty())
         return usage();
@@ -231,6 +388,8 @@ int run(const QStringList& args, Output& out) {
         return build(args.mid(1));
     if (command == QLatin1String("check"))
         return check(args.mid(1), out);
+    if (command == QLatin1String("import-gtfs"))
+        return importGtfs(args.mid(1), out);
     return usage();
 }
 
