@@ -898,7 +898,8 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
         headsign = last.name;
         headsignReading = im.stopReading(last);
     }
-    out.announcements << QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")
+    // 行き in ruby: the dictionary reads it イキ, bus announcements say ユキ.
+    out.announcements << QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1｜行き《ゆき》です。")
                              .arg(im.withReading(headsign, headsignReading));
     for (size_t k = 1; k < n; ++k) {
         const Stop& stop = im.stops[static_cast<size_t>(path[k].stop)];

@@ -12,8 +12,8 @@
 // destination by zone_id, contains_id by the zones passed, route_id when the rule has
 // one). A rule naming the route wins over one without; among equals the cheapest applies.
 //
-// Announcements: the greeting for the first stop (step flag 0: the panel already shows
-// that stop when the route is set), then "次は、<stop>です。" for every later stop with
+// Announcements: a greeting for the first stop, "…このバスは、<headsign>行きです。" (step
+// flag 0: the panel already shows that stop when the route is set), then "次は、<stop>です。" for every later stop with
 // step flag 1, so that "送り" says the next stop and steps the fares to it. Sound flags 0.
 // A stop name with a kana reading in translations.txt (language ja-Hrkt, in the GTFS-JP
 // layout trans_id, lang, translation or the GTFS layout table_name, field_name, language,

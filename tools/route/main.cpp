@@ -6,19 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/farefile.h"
 #include "core/paths.h"
+#include "tools/common/writefiles.h"
 #include "gtfsfeed.h"
 #include "gtfsimport.h"
 #include "routecsv.h"
@@ -82,25 +81,6 @@ bool readFile(const QString& path, QByteArray& data) {
     }
     data = f.readAll();
     return true;
-}
-
-// Writes all of data; the cause of a failure, or an empty text. The file is unbuffered so
-// that nothing is left for commit() to flush (a failed flush there goes unnoticed), and a
-// short write (a full disk, a file-size limit) is retried so that the failing call leaves
-// its cause in errorString().
-QString writeAll(QFileDevice& f, const QByteArray& data) {
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 n = f.write(data.constData() + done, data.size() - done);
-        if (n <= 0) {
-            const QString cause = f.error() != QFileDevice::NoError ? f.errorString() : QString();
-            return QStringLiteral("write failed after %1 of %2 bytes%3")
-                .arg(done)
-                .arg(data.size())
-                .arg(cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);
-        }
-        done += n;
-    }
-    return {};
 }
 
 bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
@@ -180,26 +160,9 @@ int build(const QStringList& args) {
     }
     for (const RouteWarning& w : b.warnings)
         err(QStringLiteral("%1:%2: 警告: %3").arg(input).arg(w.line).arg(w.text));
-    // The save renames a new file over the target: over a device or a FIFO that would
-    // replace it rather than write to it. A symlink is followed to what it names.
-    const QFileInfo target(output);
-    if (target.exists() && !target.isFile()) {
-        err(QStringLiteral("%1: not a regular file; write the route to a file").arg(output));
-        return 1;
-    }
-    // QSaveFile writes to a temporary file and renames it, so a failure leaves no partial file.
-    QSaveFile f(output);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
-        return 1;
-    }
-    const QString failure = writeAll(f, b.file);
+    const QString failure = writeAllOrNothing({{output, b.file}});
     if (!failure.isEmpty()) {
-        err(QStringLiteral("%1: %2").arg(output, failure));
-        return 1;
-    }
-    if (!f.commit()) {
-        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
+        err(failure);
         return 1;
     }
     return 0;
@@ -233,62 +196,6 @@ int check(const QStringList& args, Output& out) {
                   .arg(section)
                   .arg(name));
     return 0;
-}
-
-// Writes the files all or none. Each goes to a temporary file first; only when every one
-// is complete are they renamed over their targets, and should a rename fail, the targets
-// already replaced get their old content back (or are removed when they were new).
-bool writeAllOrNothing(const std::vector<std::pair<QString, QByteArray>>& files) {
-    struct Old {
-        bool existed = false;
-        QByteArray content;
-    };
-    std::vector<Old> old(files.size());
-    std::vector<std::unique_ptr<QSaveFile>> saves;
-    for (size_t k = 0; k < files.size(); ++k) {
-        const QString& path = files[k].first;
-        const QFileInfo target(path);
-        if (target.exists() && !target.isFile()) {
-            err(QStringLiteral("%1: not a regular file; write the route to a file").arg(path));
-            return false;
-        }
-        if (target.exists()) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
-                err(QStringLiteral("%1: %2").arg(path, f.errorString()));
-                return false;
-            }
-            old[k] = {true, f.readAll()};
-        }
-        auto save = std::make_unique<QSaveFile>(path);
-        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            err(QStringLiteral("%1: %2").arg(path, save->errorString()));
-            return false;
-        }
-        const QString failure = writeAll(*save, files[k].second);
-        if (!failure.isEmpty()) {
-            err(QStringLiteral("%1: %2").arg(path, failure));
-            return false;
-        }
-        saves.push_back(std::move(save));
-    }
-    for (size_t k = 0; k < saves.size(); ++k) {
-        if (saves[k]->commit())
-            continue;
-        err(QStringLiteral("%1: %2").arg(files[k].first, saves[k]->errorString()));
-        for (size_t j = 0; j < k; ++j) {
-            const QString& path = files[j].first;
-            if (!old[j].existed) {
-                QFile::remove(path);
-                continue;
-            }
-            QSaveFile back(path);
-            if (!back.open(QIODevice::WriteOnly) || back.write(old[j].content) != old[j].content.size() || !back.commit())
-                err(QStringLiteral("%1: could not put the old file back: %2").arg(path, back.errorString()));
-        }
-        return false;
-    }
-    return true;
 }
 
 int importGtfs(const QStringList& args, Output& out) {
@@ -372,8 +279,12 @@ int importGtfs(const QStringList& args, Output& out) {
     const QString route = routeNumberText(number);
     const QDir dir(folder);
     const QString fareName = route + QStringLiteral(".hy3"), tapeName = route + QStringLiteral("tp.csv");
-    if (!writeAllOrNothing({{dir.filePath(fareName), im.fareFile}, {dir.filePath(tapeName), im.announcementFile}}))
+    const QString failure =
+        writeAllOrNothing({{dir.filePath(fareName), im.fareFile}, {dir.filePath(tapeName), im.announcementFile}});
+    if (!failure.isEmpty()) {
+        err(failure);
         return 1;
+    }
     out.write(QStringLiteral("%1, %2: %3\n").arg(fareName, tapeName, im.summary));
     return 0;
 }
