@@ -209,7 +209,8 @@ struct TripStop {
     int sequence = 0;
     int stop = -1;
     int pickup = 0, dropOff = 0;
-    QString where;
+    QString where;     // of its stop_id
+    QString sequencePos;
 };
 
 struct Reading {
@@ -338,6 +339,7 @@ public:
                 continue;
             TripStop s;
             s.where = t.where(stop);
+            s.sequencePos = t.where(sequence);
             const std::optional<int> seq = wholeNumber(t.value(sequence), 0, std::numeric_limits<int>::max());
             if (!seq)
                 return fail(QStringLiteral("%1: stop_sequence「%2」は 0 以上の整数ではありません")
@@ -367,9 +369,9 @@ public:
         for (size_t k = 1; k < out.size(); ++k)
             if (out[k].sequence == out[k - 1].sequence)
                 return fail(QStringLiteral("%1: stop_sequence %2 がこの便の中で 2 回あります（%3 にも）")
-                                .arg(out[k].where)
+                                .arg(out[k].sequencePos)
                                 .arg(out[k].sequence)
-                                .arg(out[k - 1].where));
+                                .arg(out[k - 1].sequencePos));
         return true;
     }
 
@@ -555,6 +557,15 @@ public:
     // The text in ruby notation when the reading can be one; else the text, with a
     // warning once for each reading set aside.
     QString withReading(const QString& text, const std::optional<Reading>& reading) {
+        if (hasRubyMarks(text)) {
+            if (!m_warnedTexts.contains(text)) {
+                m_warnedTexts.insert(text);
+                warnings << QStringLiteral("「%1」にルビの記号（｜《》）があります。読みは付けずにそのまま書きましたが、"
+                                           "音声はルビとして読むかもしれません")
+                                .arg(text);
+            }
+            return text;
+        }
         if (!reading)
             return text;
         bool usable = false;
@@ -565,10 +576,6 @@ public:
                 warnings << QStringLiteral("%1: 「%2」の読み「%3」はかなだけではないので使いません")
                                 .arg(reading->where, text, reading->text);
             }
-            return text;
-        }
-        if (hasRubyMarks(text)) {
-            warnings << QStringLiteral("%1: 「%2」にルビの記号（｜《》）があるので読みを付けません").arg(reading->where, text);
             return text;
         }
         if (r == text)
@@ -626,7 +633,7 @@ private:
     std::vector<ContainsRule> m_containsRules;
     QHash<QString, Reading> m_readingByText, m_readingByStopId, m_readingByStopName, m_readingByTripId,
         m_readingByHeadsign;
-    QSet<QString> m_warnedReadings;
+    QSet<QString> m_warnedReadings, m_warnedTexts;
 };
 
 QString routeLabel(const Importer& im, const Trip& trip) {
