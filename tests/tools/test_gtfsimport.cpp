@@ -549,10 +549,18 @@ void TestGtfsImport::archives() {
     } else if (layout == QLatin1String("junk")) {
         archive = QByteArray("PK\x03\x04 this is no archive", 24);
     }
-    const FeedFiles feed = readFeedArchive(archive, QStringLiteral("feed.zip"), gtfsFileNames(), limit);
+    // Read from the file, as the tool does; a name in capitals is still an archive.
+    const QString path = dir.filePath("Feed.ZIP");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(archive);
+    f.close();
+    // The entry limit alone: the archive itself is larger than a small limit.
+    const FeedFiles feed = limit == MaxFeedFileBytes ? readFeed(path, gtfsFileNames())
+                                                     : readFeedArchive(archive, path, gtfsFileNames(), limit);
     if (!error.isEmpty()) {
         QVERIFY(!feed.ok());
-        QVERIFY2(feed.error.startsWith(u"feed.zip: "_qs) && feed.error.contains(error), qPrintable(feed.error));
+        QVERIFY2(feed.error.startsWith(path + u": "_qs) && feed.error.contains(error), qPrintable(feed.error));
         return;
     }
     QVERIFY2(feed.ok(), qPrintable(feed.error));

@@ -13,7 +13,9 @@ namespace {
 // Folders deeper than this below the feed's top are not searched for its files.
 constexpr int MaxFeedDepth = 2;
 
-QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+QString sizeText(qint64 bytes) {
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024)) : QStringLiteral("%1 バイト").arg(bytes);
+}
 
 // One file of the feed's tree: its folder (relative, "/" separated, "" at the top) and name.
 struct Entry {
@@ -77,7 +79,7 @@ bool pickEntries(const std::vector<Entry>& entries, const QString& folder, const
 }
 
 QString tooLarge(const QString& source, const QString& name, qint64 max) {
-    return QStringLiteral("%1: %2 が大きすぎます（%3 MB まで）").arg(source, name, megabytes(max));
+    return QStringLiteral("%1: %2 が大きすぎます（%3 まで）").arg(source, name, sizeText(max));
 }
 
 struct ArchiveCloser {
@@ -170,7 +172,7 @@ FeedFiles readFeed(const QString& path, const QStringList& names, qint64 maxFile
             return out;
         }
         if (f.size() > maxFileBytes) {
-            out.error = QStringLiteral("%1: 大きすぎます（%2 MB まで）").arg(path, megabytes(maxFileBytes));
+            out.error = QStringLiteral("%1: 大きすぎます（%2 まで）").arg(path, sizeText(maxFileBytes));
             return out;
         }
         const QByteArray archive = f.readAll();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -64,10 +65,15 @@ QStringList announcementTexts(const QString& path, QString& error) {
     return texts;
 }
 
+// Whether a reading has anything to speak: marks alone are silence.
+bool hasWords(const QString& reading) {
+    return std::any_of(reading.begin(), reading.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 // The voice's WAV file image of a reading, at the settings' rate, pitch and volume.
 bool speakToWav(EspeakSynth& synth, const QString& reading, const VoiceSettings& voice, QByteArray& wav) {
     std::vector<qint16> pcm;
-    if (!reading.trimmed().isEmpty() && !synth.synthesize(speechMarkup(reading), voice.rate, voice.pitch, pcm))
+    if (hasWords(reading) && !synth.synthesize(speechMarkup(reading), voice.rate, voice.pitch, pcm))
         return false;
     for (qint16& s : pcm)
         s = static_cast<qint16>(s * voice.volume / VoiceSettings::MaxVolume);
@@ -147,7 +153,7 @@ int run(const QStringList& args) {
     const VoiceSettings voice = readVoiceSettings(voicePath);
     std::vector<std::pair<QString, QByteArray>> files;
     if (haveText) {
-        if (readings.first().trimmed().isEmpty()) {
+        if (!hasWords(readings.first())) {
             err(QStringLiteral("nothing to say: the text has no words to speak"));
             return 1;
         }
@@ -160,7 +166,7 @@ int run(const QStringList& args) {
         const QString base = QFileInfo(file).completeBaseName();
         for (qsizetype k = 0; k < readings.size(); ++k) {
             files.push_back({QDir(output).filePath(QStringLiteral("%1-%2.wav").arg(base).arg(k + 1, 3, 10, QLatin1Char('0'))), {}});
-            if (readings.at(k).trimmed().isEmpty())
+            if (!hasWords(readings.at(k)))
                 err(QStringLiteral("%1:%2: nothing to say; the WAV file is silent").arg(file).arg(k + 1));
         }
     }
