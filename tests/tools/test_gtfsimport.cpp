@@ -230,6 +230,11 @@ void TestGtfsImport::announcements_data() {
                        u"次は、中央病院です。"_qs}
         << QStringList{u"translations.txt:2:12: 「東町」の読み「Higashi-machi」はかなだけではない"_qs,
                        u"translations.txt:3:12: 「御崎」の読み「御崎」はかなだけではない"_qs};
+    QTest::newRow("empty file: no readings") << QStringLiteral("<inline>")
+                                             << QStringList{u"毎度ご乗車ありがとうございます。このバスは、中央病院｜行き《ゆき》です。"_qs,
+                                                            u"次は、東町です。"_qs, u"次は、母恋駅前です。"_qs, u"次は、御崎です。"_qs,
+                                                            u"次は、鉄原です。"_qs, u"次は、市民会館です。"_qs, u"次は、中央病院です。"_qs}
+                                             << QStringList{};
     QTest::newRow("neither layout: no readings, a warning")
         << QStringLiteral("<inline>id,language,text\n東町,ja-Hrkt,ひがしまち\n")
         << QStringList{u"毎度ご乗車ありがとうございます。このバスは、中央病院｜行き《ゆき》です。"_qs, u"次は、東町です。"_qs,

@@ -479,7 +479,9 @@ public:
 
     // Readings from translations.txt; a file in neither layout is set aside with a warning.
     bool readTranslations() {
-        if (!m_feed.has(TranslationsFile))
+        // Some exporters write every optional file, empty when they have nothing for it.
+        if (!m_feed.has(TranslationsFile) || m_feed.files.at(TranslationsFile).trimmed().isEmpty() ||
+            m_feed.files.at(TranslationsFile) == "\xEF\xBB\xBF")
             return true;
         Table t(m_feed, TranslationsFile);
         if (!t.open({}, error))
@@ -873,7 +875,7 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
                 if (!choice.missingFareZero) {
                     im.error = QStringLiteral("%1: 運賃がありません：%2、route_id %3 に合う規則がありません"
                                               "（--missing-fare-zero で 0 にして続けられます）")
-                                   .arg(fares ? FareRulesFile : FareAttributesFile, pair, trip.routeId);
+                                   .arg(FareRulesFile, pair, trip.routeId);
                     return failed();
                 }
                 if (++missingCount <= 5)
