@@ -185,7 +185,7 @@ void TestGtfsImport::fareTable_data() {
     QTest::newRow("6 市民会館") << 6 << u"市民会館"_qs << 5 << QList<int>{220, 220, 200, 150};
     // Route 101's Z1 → Z4 (330) wins over the cheaper general 300; for Z2 → Z4 the cheaper
     // of two general rules (250, not the 260 listed first).
-    QTest::newRow("7 中央病院, last stop issues none") << 7 << u"中央病院"_qs << 0 << QList<int>{330, 330, 250, 200, 200};
+    QTest::newRow("7 中央病院, last stop hands out none") << 7 << u"中央病院"_qs << 0 << QList<int>{330, 330, 250, 200, 200};
 }
 
 void TestGtfsImport::fareTable() {

@@ -2,11 +2,11 @@
 // One trip of a GTFS-JP feed as a route's fare data file and announcement file.
 //
 // Tickets (整理券) follow the boarding stops in travel order: the first stop where
-// passengers may board issues ticket 1, each later one (pickup_type not 1) the next
-// number; the last stop and stops with pickup_type 1 issue none (ticket 0). In the row of
-// stop k, value column c holds the fare from the stop that issued ticket c to stop k, for
-// every ticket issued before stop k, and 0 for the rest. A fare of 0 yen is written −1, the
-// value the cells show as 0 (0 itself shows nothing).
+// passengers may board hands out ticket 1, each later one (pickup_type not 1) the next
+// number; the last stop and stops with pickup_type 1 hand out none (ticket 0). In the row
+// of stop k, value column c holds the fare from the stop that handed out ticket c to stop
+// k, for every ticket handed out before stop k, and 0 for the rest. A fare of 0 yen is
+// written −1, the value the cells show as 0 (0 itself shows nothing).
 //
 // Fares: fare_rules.txt with fare_attributes.txt, matched as GTFS defines (origin and
 // destination by zone_id, contains_id by the zones passed, route_id when the rule has
