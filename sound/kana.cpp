@@ -126,6 +126,13 @@ std::unique_ptr<KanaReader> KanaReader::open(const QString& dictionaryDir, const
 KanaReader::~KanaReader() { mecab_destroy(m_tagger); }
 
 QString KanaReader::read(const QString& text) const {
+    QString out;
+    for (const RubyPart& part : splitRuby(text))
+        out += part.reading.isEmpty() ? readPlain(part.base) : rubyKatakana(part.reading);
+    return out;
+}
+
+QString KanaReader::readPlain(const QString& text) const {
     QString normal = text.normalized(QString::NormalizationForm_KC);
     // Digit-group commas (1,000) belong to the number.
     static const QRegularExpression groupComma(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
@@ -155,6 +162,125 @@ QString KanaReader::read(const QString& text) const {
                                                out.back() == QLatin1Char(',') || out.back() == QLatin1Char('.')))
             out += QLatin1Char(' ');
         out += word;
+    }
+    return out;
+}
+
+namespace {
+
+constexpr char16_t RubyBar = u'｜', RubyOpen = u'《', RubyClose = u'》';
+
+bool isKanjiCodePoint(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x20000 && c <= 0x3FFFF) || c == 0x3005 || c == 0x3006 || c == 0x3007 || c == 0x30F5 ||
+           c == 0x30F6;
+}
+
+bool isKanaCodePoint(char32_t c) {
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x3099 && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FF) ||
+           (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F);
+}
+
+// Where the reading after the 《 at `open` ends (its 》), or -1 when there is no ruby here:
+// no 》 before the line ends or another ruby mark comes, or a reading that is not kana.
+qsizetype rubyClose(const QString& text, qsizetype open) {
+    for (qsizetype k = open + 1; k < text.size(); ++k) {
+        const QChar c = text.at(k);
+        if (c == QChar(RubyClose))
+            return isRubyReading(QStringView(text).mid(open + 1, k - open - 1)) ? k : -1;
+        if (c == QChar(RubyOpen) || c == QChar(RubyBar) || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return -1;
+    }
+    return -1;
+}
+
+// Start of the run of kanji that ends the text (its size when there is none).
+qsizetype kanjiRunStart(const QString& text) {
+    qsizetype s = text.size();
+    while (s > 0) {
+        qsizetype start = s - 1;
+        char32_t c = text.at(start).unicode();
+        if (text.at(start).isLowSurrogate() && start > 0 && text.at(start - 1).isHighSurrogate()) {
+            --start;
+            c = QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
+        }
+        if (!isKanjiCodePoint(c))
+            break;
+        s = start;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool isRubyReading(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    for (char32_t c : text.toUcs4())
+        if (!isKanaCodePoint(c))
+            return false;
+    return true;
+}
+
+std::vector<RubyPart> splitRuby(const QString& text) {
+    std::vector<RubyPart> parts;
+    QString plain;
+    const auto flush = [&] {
+        if (!plain.isEmpty())
+            parts.push_back({plain, QString()});
+        plain.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == QChar(RubyBar)) {
+            // ｜ base 《reading》: the base runs to the next 《, on the same line.
+            qsizetype j = i + 1;
+            while (j < text.size() && text.at(j) != QChar(RubyBar) && text.at(j) != QChar(RubyOpen) &&
+                   text.at(j) != QChar(RubyClose) && text.at(j) != QLatin1Char('\n') && text.at(j) != QLatin1Char('\r'))
+                ++j;
+            const qsizetype close = j < text.size() && text.at(j) == QChar(RubyOpen) && j > i + 1 ? rubyClose(text, j) : -1;
+            if (close >= 0) {
+                flush();
+                parts.push_back({text.mid(i + 1, j - i - 1), text.mid(j + 1, close - j - 1)});
+                i = close + 1;
+                continue;
+            }
+        } else if (c == QChar(RubyOpen)) {
+            const qsizetype close = rubyClose(text, i);
+            const qsizetype start = kanjiRunStart(plain);
+            if (close >= 0 && start < plain.size()) {
+                const QString base = plain.mid(start);
+                plain.truncate(start);
+                flush();
+                parts.push_back({base, text.mid(i + 1, close - i - 1)});
+                i = close + 1;
+                continue;
+            }
+        }
+        plain += c;
+        ++i;
+    }
+    flush();
+    return parts;
+}
+
+QString rubyBase(const QString& text) {
+    QString out;
+    for (const RubyPart& part : splitRuby(text))
+        out += part.base;
+    return out;
+}
+
+QString rubyKatakana(const QString& reading) {
+    QString out;
+    for (QChar c : reading.normalized(QString::NormalizationForm_KC)) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
+            out += QChar(char16_t(u + 0x60));
+        else if (u == 0x30FB)
+            out += QStringLiteral("、");
+        else
+            out += c;
     }
     return out;
 }

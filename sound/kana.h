@@ -5,11 +5,13 @@
 // into words by MeCab with the IPA dictionary (UTF-8) and a small user dictionary of the
 // words announcements need, and each word is replaced by its pronunciation (feature
 // field 8: 次は → ツギワ). Numbers are read out in Japanese; words the dictionary does not
-// know (Latin words) stay as written.
+// know (Latin words) stay as written. A word written in ruby notation (below) is read as
+// its reading says, without the dictionary.
 
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <vector>
 
 struct mecab_t;
 
@@ -22,14 +24,36 @@ public:
     KanaReader(const KanaReader&) = delete;
     KanaReader& operator=(const KanaReader&) = delete;
 
+    // The katakana reading of a text; ruby readings replace their base.
     QString read(const QString& text) const;
     bool hasUserDictionary() const { return m_userDictionary; }
 
 private:
+    QString readPlain(const QString& text) const;
     explicit KanaReader(mecab_t* tagger, bool user) : m_tagger(tagger), m_userDictionary(user) {}
     mecab_t* m_tagger;
     bool m_userDictionary;
 };
+
+// Ruby notation of Japanese e-texts gives a word its reading: ｜御崎駅前《みさきえきまえ》,
+// or 母恋《ぼこい》 without the ｜ when the base is the run of kanji (with 々〆〇ヶヵ) just
+// before the 《. The reading is kana only (hiragana, katakana, ー・ゝゞヽヾ, half-width
+// katakana). Everything else is plain text: a 《 never closed on its line, a 《 with no
+// kanji before it, a reading that holds anything but kana, a ｜ with no ruby after it.
+struct RubyPart {
+    QString base;     // the text as shown
+    QString reading;  // empty: plain text, read by the dictionary
+};
+std::vector<RubyPart> splitRuby(const QString& text);
+
+// The text as displays show it: each ruby word as its base, without ｜ and reading.
+QString rubyBase(const QString& text);
+
+// Whether a text can stand as a ruby reading (non-empty, kana only).
+bool isRubyReading(QStringView text);
+
+// A ruby reading in katakana (hiragana turned, half-width widened, ・ as a pause).
+QString rubyKatakana(const QString& reading);
 
 // ASCII digits read as a Japanese number (230 → ニヒャクサンジュウ); a run with a leading
 // zero or longer than 16 digits is read digit by digit.

@@ -8,6 +8,7 @@ cmake ninja-build g++ make pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
 libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
 libespeak-ng-dev libmecab-dev mecab-utils
+libzip-dev
 libbenchmark-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void japaneseNumbers();
     void readings_data();
     void readings();
+    void ruby_data();
+    void ruby();
     void userDictionaryIsUsed();
     void missingDictionary();
     void markup_data();
@@ -116,6 +118,44 @@ void TestSpeech::readings_data() {
 void TestSpeech::readings() {
     QFETCH(QString, text);
     QFETCH(QString, reading);
+    QCOMPARE(m_reader->read(text), reading);
+}
+
+void TestSpeech::ruby_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");    // rubyBase: what displays show
+    QTest::addColumn<QString>("reading");  // what the voice says
+    // The dictionary alone reads 御崎 as オンザキ, 母恋 as ハハコイ, 東町 as アズママチ.
+    QTest::newRow("with bar") << u"｜御崎駅前《みさきえきまえ》"_qs << u"御崎駅前"_qs << u"ミサキエキマエ"_qs;
+    QTest::newRow("kanji base without bar") << u"母恋《ぼこい》"_qs << u"母恋"_qs << u"ボコイ"_qs;
+    QTest::newRow("inside a sentence") << u"次は、東町《ひがしまち》です。"_qs << u"次は、東町です。"_qs
+                                       << u"ツギワ、ヒガシマチデス。"_qs;
+    // Without the bar only the kanji just before 《 are the base: 次は stays with the dictionary.
+    QTest::newRow("base is the kanji run only") << u"次は御崎《みさき》"_qs << u"次は御崎"_qs << u"ツギワミサキ"_qs;
+    QTest::newRow("bar gives a base with kana") << u"｜ひばりヶ丘《ひばりがおか》"_qs << u"ひばりヶ丘"_qs
+                                                << u"ヒバリガオカ"_qs;
+    QTest::newRow("ヶ belongs to the kanji run") << u"霞ヶ関《かすみがせき》"_qs << u"霞ヶ関"_qs << u"カスミガセキ"_qs;
+    QTest::newRow("half-width katakana reading") << u"鉄原《ﾃﾂｹﾞﾝ》"_qs << u"鉄原"_qs << u"テツゲン"_qs;
+    QTest::newRow("two rubies") << u"｜御崎《みさき》から母恋《ぼこい》まで"_qs << u"御崎から母恋まで"_qs
+                                << u"ミサキカラボコイマデ"_qs;
+    // A kanji outside the basic plane is two UTF-16 units: the base must not split it.
+    QTest::newRow("kanji beyond the basic plane") << u"𠮷野《よしの》"_qs << u"𠮷野"_qs << u"ヨシノ"_qs;
+    // Not ruby: the text stays as it is, and the marks are not read out.
+    QTest::newRow("unclosed 《") << u"次は、母恋《ぼこい"_qs << u"次は、母恋《ぼこい"_qs << u"ツギワ、ハハコイボコイ"_qs;
+    QTest::newRow("《 in plain text") << u"《お知らせ》お降りの方は"_qs << u"《お知らせ》お降りの方は"_qs
+                                      << u"オシラセオオリノカタワ"_qs;
+    QTest::newRow("reading not kana") << u"運賃《改定》"_qs << u"運賃《改定》"_qs << u"ウンチンカイテイ"_qs;
+    QTest::newRow("empty reading") << u"母恋《》"_qs << u"母恋《》"_qs << u"ハハコイ"_qs;
+    QTest::newRow("reading across a line break") << u"母恋《ぼ\nこい》"_qs << u"母恋《ぼ\nこい》"_qs
+                                                 << u"ハハコイボコイ"_qs;
+    QTest::newRow("bar without ruby") << u"A｜B"_qs << u"A｜B"_qs << u"A、B"_qs;
+}
+
+void TestSpeech::ruby() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, reading);
+    QCOMPARE(rubyBase(text), shown);
     QCOMPARE(m_reader->read(text), reading);
 }
 

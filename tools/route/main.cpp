@@ -1,17 +1,25 @@
-// zelmora-route: dump, build and check route fare data files (.hy3).
+// zelmora-route: dump, build and check route fare data files (.hy3), and make a route
+// from a GTFS-JP feed.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/farefile.h"
+#include "core/paths.h"
+#include "tools/common/writefiles.h"
+#include "gtfsfeed.h"
+#include "gtfsimport.h"
 #include "routecsv.h"
 
 namespace {
@@ -56,7 +64,12 @@ int usage() {
     err(QStringLiteral("usage:\n"
                        "  zelmora-route dump ROUTE.hy3 [--columns N]   print the route as UTF-8 CSV\n"
                        "  zelmora-route build ROUTE.csv -o ROUTE.hy3   write a fare data file from CSV\n"
-                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does"));
+                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does\n"
+                       "  zelmora-route import-gtfs FEED --list         list a GTFS-JP feed's routes and trips\n"
+                       "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D] [--service S])\n"
+                       "                --number N [-o FOLDER] [--missing-fare-zero]\n"
+                       "                                               write N.hy3 and Ntp.csv for one trip\n"
+                       "  (FEED is a folder or a .zip archive)"));
     return 2;
 }
 
@@ -68,25 +81,6 @@ bool readFile(const QString& path, QByteArray& data) {
     }
     data = f.readAll();
     return true;
-}
-
-// Writes all of data; the cause of a failure, or an empty text. The file is unbuffered so
-// that nothing is left for commit() to flush (a failed flush there goes unnoticed), and a
-// short write (a full disk, a file-size limit) is retried so that the failing call leaves
-// its cause in errorString().
-QString writeAll(QFileDevice& f, const QByteArray& data) {
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 n = f.write(data.constData() + done, data.size() - done);
-        if (n <= 0) {
-            const QString cause = f.error() != QFileDevice::NoError ? f.errorString() : QString();
-            return QStringLiteral("write failed after %1 of %2 bytes%3")
-                .arg(done)
-                .arg(data.size())
-                .arg(cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);
-        }
-        done += n;
-    }
-    return {};
 }
 
 bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
@@ -160,31 +154,15 @@ int build(const QStringList& args) {
         return 1;
     const RouteBuild b = buildRouteFromCsv(csv);
     if (!b.ok()) {
-        err(QStringLiteral("%1:%2: %3").arg(input).arg(b.errorLine).arg(b.error));
+        const QString column = b.errorColumn > 0 ? QStringLiteral(":%1").arg(b.errorColumn) : QString();
+        err(QStringLiteral("%1:%2%3: %4").arg(input).arg(b.errorLine).arg(column, b.error));
         return 1;
     }
     for (const RouteWarning& w : b.warnings)
         err(QStringLiteral("%1:%2: 警告: %3").arg(input).arg(w.line).arg(w.text));
-    // The save renames a new file over the target: over a device or a FIFO that would
-    // replace it rather than write to it. A symlink is followed to what it names.
-    const QFileInfo target(output);
-    if (target.exists() && !target.isFile()) {
-        err(QStringLiteral("%1: not a regular file; write the route to a file").arg(output));
-        return 1;
-    }
-    // QSaveFile writes to a temporary file and renames it, so a failure leaves no partial file.
-    QSaveFile f(output);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
-        return 1;
-    }
-    const QString failure = writeAll(f, b.file);
+    const QString failure = writeAllOrNothing({{output, b.file}});
     if (!failure.isEmpty()) {
-        err(QStringLiteral("%1: %2").arg(output, failure));
-        return 1;
-    }
-    if (!f.commit()) {
-        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
+        err(failure);
         return 1;
     }
     return 0;
@@ -220,6 +198,97 @@ int check(const QStringList& args, Output& out) {
     return 0;
 }
 
+int importGtfs(const QStringList& args, Output& out) {
+    QString feedPath, number, folder = QStringLiteral(".");
+    GtfsChoice choice;
+    bool list = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const auto value = [&](QString& target) {
+            if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+                return false;
+            target = args.at(++i);
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--list"))
+            list = true;
+        else if (a == QLatin1String("--trip"))
+            ok = value(choice.tripId);
+        else if (a == QLatin1String("--route"))
+            ok = value(choice.routeId);
+        else if (a == QLatin1String("--direction"))
+            ok = value(choice.direction);
+        else if (a == QLatin1String("--service"))
+            ok = value(choice.service);
+        else if (a == QLatin1String("--number"))
+            ok = value(number);
+        else if (a == QLatin1String("-o"))
+            ok = value(folder);
+        else if (a == QLatin1String("--missing-fare-zero"))
+            choice.missingFareZero = true;
+        else if (feedPath.isEmpty() && !a.startsWith(QLatin1Char('-')))
+            feedPath = a;
+        else
+            return usage();
+        if (!ok) {
+            err(QStringLiteral("%1 needs a value").arg(a));
+            return 2;
+        }
+    }
+    const int ways = int(list) + int(!choice.tripId.isEmpty()) + int(!choice.routeId.isEmpty());
+    if (feedPath.isEmpty() || ways != 1) {
+        err(QStringLiteral("import-gtfs needs a feed and one of --list, --trip or --route"));
+        return usage();
+    }
+    if ((!choice.direction.isEmpty() || !choice.service.isEmpty()) && choice.routeId.isEmpty()) {
+        err(QStringLiteral("--direction and --service choose among the trips of --route"));
+        return 2;
+    }
+    const FeedFiles feed = readFeed(feedPath, gtfsFileNames());
+    if (!feed.ok()) {
+        err(feed.error);
+        return 1;
+    }
+    if (list) {
+        QString error;
+        const QString text = listGtfsFeed(feed, error);
+        if (!error.isEmpty()) {
+            err(error);
+            return 1;
+        }
+        out.write(text);
+        return 0;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(number).hasMatch()) {
+        err(QStringLiteral("--number needs the route number, 1 to 5 digits (the route entered on the control panel)"));
+        return 2;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        err(QStringLiteral("%1: no such folder").arg(folder));
+        return 1;
+    }
+    const GtfsImport im = importGtfsTrip(feed, choice);
+    for (const QString& w : im.warnings)
+        err(QStringLiteral("警告: %1").arg(w));
+    if (!im.ok()) {
+        err(im.error);
+        return 1;
+    }
+    const QString route = routeNumberText(number);
+    const QDir dir(folder);
+    const QString fareName = route + QStringLiteral(".hy3"), tapeName = route + QStringLiteral("tp.csv");
+    const QString failure =
+        writeAllOrNothing({{dir.filePath(fareName), im.fareFile}, {dir.filePath(tapeName), im.announcementFile}});
+    if (!failure.isEmpty()) {
+        err(failure);
+        return 1;
+    }
+    out.write(QStringLiteral("%1, %2: %3\n").arg(fareName, tapeName, im.summary));
+    return 0;
+}
+
 int run(const QStringList& args, Output& out) {
     if (args.isEmpty())
         return usage();
@@ -230,6 +299,8 @@ int run(const QStringList& args, Output& out) {
         return build(args.mid(1));
     if (command == QLatin1String("check"))
         return check(args.mid(1), out);
+    if (command == QLatin1String("import-gtfs"))
+        return importGtfs(args.mid(1), out);
     return usage();
 }
 

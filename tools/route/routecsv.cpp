@@ -4,50 +4,13 @@
 #include <utility>
 
 #include "core/digittext.h"
+#include "csvreader.h"
 #include "hostlib/sjis.h"
 
 namespace {
 
 int lineAt(const QByteArray& bytes, qsizetype offset) {
     return 1 + static_cast<int>(std::count(bytes.constBegin(), bytes.constBegin() + offset, '\n'));
-}
-
-// Offset of the first NUL byte or byte that starts no well-formed UTF-8 sequence
-// (overlong forms, surrogates and code points above U+10FFFF included), or -1.
-qsizetype firstNonUtf8(const QByteArray& bytes) {
-    const auto* u = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = u[i];
-        if (b == 0)
-            return i;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t cp = 0, least = 0;
-        if ((b & 0xE0) == 0xC0) {
-            length = 2, cp = b & 0x1F, least = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3, cp = b & 0x0F, least = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4, cp = b & 0x07, least = 0x10000;
-        } else {
-            return i;
-        }
-        if (n - i < length)
-            return i;
-        for (int k = 1; k < length; ++k) {
-            if ((u[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (u[i + k] & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += length;
-    }
-    return -1;
 }
 
 // Why the bytes are not UTF-8 text, with the line; empty message when they are.
@@ -77,79 +40,25 @@ CsvRecords parseCsv(const QByteArray& utf8) {
     out.error = encodingProblem(utf8, out.errorLine);
     if (!out.error.isEmpty())
         return out;
-    QString text = QString::fromUtf8(utf8);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-
-    QStringList fields;
-    QList<bool> quoted;
-    QString field;
-    bool fieldQuoted = false;
-    bool inQuotes = false;
-    bool recordHasContent = false;
-    int line = 1;
-    int recordLine = 1;
-    const auto endField = [&] {
-        fields << field;
-        quoted << fieldQuoted;
-        field.clear();
-        fieldQuoted = false;
-    };
-    const auto endRecord = [&] {
-        endField();
+    CsvReader reader(utf8);
+    CsvRecord r;
+    while (reader.next(r)) {
+        const int line = reader.position(r.start).line;
         // Lines with nothing on them at all are no records; they are listed.
-        if (recordHasContent || fields.size() > 1) {
-            out.records.push_back(fields);
-            out.lineOf.push_back(recordLine);
-            out.quoted.push_back(quoted);
-        } else {
-            out.emptyLines.push_back(recordLine);
-        }
-        fields.clear();
-        quoted.clear();
-        recordHasContent = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                field += c;
-            }
+        if (r.fields.size() == 1 && !r.quoted.at(0) && r.fields.at(0).isEmpty()) {
+            out.emptyLines.push_back(line);
             continue;
         }
-        if (c == QLatin1Char('"') && field.isEmpty()) {
-            inQuotes = true;
-            fieldQuoted = true;
-            recordHasContent = true;
-        } else if (c == QLatin1Char(',')) {
-            endField();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            // CR of CR LF: the LF ends the record.
-        } else if (c == QLatin1Char('\n')) {
-            endRecord();
-            ++line;
-            recordLine = line;
-        } else {
-            field += c;
-            recordHasContent = true;
-        }
+        out.records.push_back(r.fields);
+        out.lineOf.push_back(line);
+        out.quoted.push_back(r.quoted);
     }
-    if (inQuotes) {
-        out.error = QStringLiteral("引用符 \" が閉じられていません");
-        out.errorLine = recordLine;
-        return out;
+    if (reader.failed()) {
+        const CsvPosition at = reader.errorPosition();
+        out.error = reader.error();
+        out.errorLine = at.line;
+        out.errorColumn = at.column;
     }
-    if (recordHasContent || !fields.isEmpty())
-        endRecord();
     return out;
 }
 
@@ -289,8 +198,11 @@ QString readStop(const QStringList& f, bool nameQuoted, FareRecordBytes& rec) {
 
 RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
     const CsvRecords csv = parseCsv(utf8);
-    if (!csv.error.isEmpty())
-        return failAt(csv.errorLine, csv.error);
+    if (!csv.error.isEmpty()) {
+        RouteBuild b = failAt(csv.errorLine, csv.error);
+        b.errorColumn = csv.errorColumn;
+        return b;
+    }
 
     std::vector<FareRecordBytes> records;
     std::vector<RouteWarning> warnings;

@@ -10,17 +10,18 @@
 
 #include "core/farefile.h"
 
-// Splits CSV text into records of fields (RFC 4180 quoting, LF or CR LF line ends,
-// a leading UTF-8 byte-order mark ignored). lineOf[i] is the 1-based line where record i
-// starts; quoted[i][j] tells whether field j of record i was written in quotes.
-// Text that is not UTF-8 (Shift-JIS, UTF-16, any NUL byte) is refused, not guessed at.
+// Splits CSV text into records of fields with the strict reader of csvreader.h.
+// lineOf[i] is the 1-based line where record i starts; quoted[i][j] tells whether field j
+// of record i was written in quotes. Text that is not UTF-8 (Shift-JIS, UTF-16, any NUL
+// byte) is refused, not guessed at.
 struct CsvRecords {
     std::vector<QStringList> records;
     std::vector<int> lineOf;
     std::vector<QList<bool>> quoted;
     std::vector<int> emptyLines;  // lines with nothing on them at all, which are not records
-    QString error;  // non-empty for text that is not UTF-8 or an unterminated quote
+    QString error;  // non-empty for text that is not UTF-8 or a quoting fault
     int errorLine = 0;
+    int errorColumn = 0;  // character column of a quoting fault, else 0
 };
 CsvRecords parseCsv(const QByteArray& utf8);
 
@@ -52,6 +53,7 @@ struct RouteBuild {
     int stops = 0;
     QString error;  // empty on success
     int errorLine = 0;
+    int errorColumn = 0;  // 0 when the fault is the line's as a whole
     std::vector<RouteWarning> warnings;  // things written as asked that may not be meant
     bool ok() const { return error.isEmpty(); }
 };
