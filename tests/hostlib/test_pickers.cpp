@@ -191,7 +191,8 @@ void TestPickers::folderPickerWithJapanesePath() {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY(dialog);
         title = dialog->windowTitle();
-        dialog->selectFile(folder);
+        // In the folder: the dialog then answers its own folder.
+        dialog->setDirectory(folder);
         static_cast<QDialog*>(dialog)->accept();
     });
     QCOMPARE(Zelmora3FolderDlg(nullptr, QStringLiteral("フォルダーを選択してください")), folder);
