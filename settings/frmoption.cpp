@@ -50,6 +50,15 @@ void restoreOptions(OptionGroup<N>& group, const OptionGroup<N>& stored, std::in
         restoreOption(group, k, stored.choice[static_cast<size_t>(k)]);
 }
 
+// A filter list for the host's file picker: description and pattern items, each ended by
+// a NUL, and one more NUL at the end.
+QString filterList(std::initializer_list<const char16_t*> items) {
+    QString list;
+    for (const char16_t* item : items)
+        list += QString::fromUtf16(item) + QChar(0);
+    return list + QChar(0);
+}
+
 }  // namespace
 
 frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock)
@@ -92,6 +101,7 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
         auto* b = new CaptionButton(QString::fromUtf16(kButtonCaptions[i]), this);
         b->setObjectName(QStringLiteral("pageButton(%1)").arg(i));
         b->setGeometry(unitRect(90, buttonY[i], 1250, 833));
+        b->setAutoDefault(false);
         pageGroup->addButton(b, i);
         m_pageButtons[static_cast<size_t>(i)] = b;
         connect(b, &QPushButton::clicked, m_pages, [this, i] { m_pages->setCurrentIndex(i); });
@@ -257,19 +267,15 @@ void frmOption::GetBtnColor(ColorButton* button) {
 }
 
 void frmOption::pickSound(int i) {
-    static const QString filters = QStringLiteral("Waveサウンド(*.wav)") + QChar(0) + QStringLiteral("*.wav") + QChar(0) +
-                                   QStringLiteral("MIDIサウンド(*.mid)") + QChar(0) + QStringLiteral("*.mid") + QChar(0) +
-                                   QChar(0);
+    static const QString filters = filterList({u"Waveサウンド(*.wav)", u"*.wav", u"MIDIサウンド(*.mid)", u"*.mid"});
     const QString file = m_library.Zelmora3FileDlg(this, filters, QStringLiteral("サウンドの選択"));
     if (!file.isEmpty())
         m_txtSelectSound[static_cast<size_t>(i)]->setText(file);
 }
 
 void frmOption::pickPanel(int i) {
-    static const QString filters = QStringLiteral("ビットマップ(*.bmp)") + QChar(0) + QStringLiteral("*.bmp") + QChar(0) +
-                                   QStringLiteral("GIF画像(*.gif)") + QChar(0) + QStringLiteral("*.gif") + QChar(0) +
-                                   QStringLiteral("JPEG画像(*.jpg)") + QChar(0) + QStringLiteral("*.jpg") + QChar(0) +
-                                   QChar(0);
+    static const QString filters =
+        filterList({u"ビットマップ(*.bmp)", u"*.bmp", u"GIF画像(*.gif)", u"*.gif", u"JPEG画像(*.jpg)", u"*.jpg"});
     // The path only: the option "ユーザーパネル" and the panel stay as they are until the
     // mode is applied again.
     const QString file = m_library.Zelmora3FileDlg(this, filters, QStringLiteral("パネル画像の選択"));
