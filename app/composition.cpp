@@ -63,8 +63,13 @@ void ZelmoraApp::connectConsole() {
 
 frmOption& ZelmoraApp::optionDialog() {
     if (!m_options) {
-        m_options = std::make_unique<frmOption>(m_sim.options);
-        QObject::connect(m_options.get(), &frmOption::SetPropRequested, m_options.get(), [this] { SetProp(); });
+        m_options = std::make_unique<frmOption>(m_sim.options, m_host.library, m_sim.settings.CustColors, m_host.clock);
+        frmOption* d = m_options.get();
+        QObject::connect(d, &frmOption::SetPropRequested, d, [this] { SetProp(); });
+        QObject::connect(d, &frmOption::backlightReapplyRequested, d, [this] {
+            ensureCtlLoaded();
+            Option4_Click(m_form1, m_sim.options.look, m_ctl.backlightMode(), m_host.reporter);
+        });
         m_options->ensureLoaded();
     }
     return *m_options;
@@ -72,11 +77,16 @@ frmOption& ZelmoraApp::optionDialog() {
 
 void ZelmoraApp::showOptions() {
     // "設定...": both windows are disabled while the dialog is open; the dialog belongs
-    // to neither, so it stays usable. Afterwards the stop name is drawn again with the
-    // options as they now stand.
+    // to neither, so it stays usable. It is a dialog of the fare panel's window for the
+    // window manager only (no task bar entry of its own). Afterwards the stop name is
+    // drawn again with the options as they now stand.
+    frmOption& dialog = optionDialog();
+    dialog.winId();
+    if (dialog.windowHandle() && m_form1.windowHandle())
+        dialog.windowHandle()->setTransientParent(m_form1.windowHandle());
     m_form1.setEnabled(false);
     m_ctl.setEnabled(false);
-    optionDialog().exec();
+    dialog.exec();
     m_form1.setEnabled(true);
     m_ctl.setEnabled(true);
     m_form1.setChimei(QString());

@@ -65,10 +65,12 @@ public:
     virtual void Call_dlg110(QWidget* owner, int mode, const QString& text) = 0;
     // Date picker: non-zero when a date was chosen (year, month and day filled).
     virtual qint32 Call_dlg111(QWidget* owner, DateRecord& date) = 0;
-    // Colour picker (colours 0x00BBGGRR): non-zero when a colour was chosen.
+    // Colour picker (colours 0x00BBGGRR) starting from `color`, showing and changing the
+    // custom colours in place: non-zero when a colour was chosen.
     virtual qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom) = 0;
-    // File picker over a filter list ("description|pattern|description|pattern"); the
-    // chosen path, empty when cancelled.
+    // File picker over a filter list: description and pattern items, each ended by a NUL,
+    // the list by one more NUL ("MIDIサウンド(*.mid)\0*.mid\0\0"). The chosen path, empty
+    // when cancelled.
     virtual QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& title) = 0;
     // Folder picker; the chosen folder, empty when cancelled.
     virtual QString Zelmora3FolderDlg(QWidget* owner, const QString& title) = 0;

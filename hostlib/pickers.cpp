@@ -14,25 +14,40 @@ qint32 toBgr(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() <<
 }  // namespace
 
 qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom) {
-    // Qt keeps one process-wide table of custom colours; ours is the settings' table.
-    const int n = qMin<int>(QColorDialog::customCount(), static_cast<int>(custom.size()));
-    for (int i = 0; i < n; ++i)
+    // Qt keeps one process-wide table of custom colours: it is loaded from ours each time.
+    constexpr int slotCount = 16;
+    static_assert(std::tuple_size_v<CustomColors> >= slotCount);
+    for (int i = 0; i < slotCount; ++i)
         QColorDialog::setCustomColor(i, fromBgr(custom[static_cast<size_t>(i)]));
     QColorDialog dialog(fromBgr(color), owner);
-    const bool chosen = dialog.exec() == QDialog::Accepted;
-    for (int i = 0; i < n; ++i)
-        custom[static_cast<size_t>(i)] = toBgr(QColorDialog::customColor(i));
-    if (!chosen)
+    dialog.setObjectName(QStringLiteral("Zelmora3ChooseColor"));
+    dialog.setWindowTitle(QStringLiteral("色の設定"));
+    // The custom slotCount belong to Qt's own dialog; a desktop's dialog may not have them.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
         return 0;
+    for (int i = 0; i < slotCount; ++i)
+        custom[static_cast<size_t>(i)] = toBgr(QColorDialog::customColor(i));
     color = toBgr(dialog.selectedColor());
     return 1;
 }
 
 QString fileDialogFilter(const QString& filters) {
-    const QStringList parts = filters.split(QLatin1Char('|'));
+    const QStringList items = filters.split(QChar(0));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        const QString& description = items[i];
+        const QString& pattern = items[i + 1];
+        if (description.isEmpty() || pattern.isEmpty())
+            break;  // the list's end
+        QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = p.trimmed();
+        const QString spaced = patterns.join(QLatin1Char(' '));
+        const bool shown = description.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')')) ||
+                           description.endsWith(QLatin1Char('(') + spaced + QLatin1Char(')'));
+        out << (shown ? description : QStringLiteral("%1 (%2)").arg(description, spaced));
+    }
     return out.join(QStringLiteral(";;"));
 }
 

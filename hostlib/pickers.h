@@ -7,12 +7,16 @@
 
 class QWidget;
 
-// Colour picker starting from the colour (0x00BBGGRR); the custom colours are shown and
-// kept in the table. Non-zero with the colour changed when one was chosen.
+// Colour picker starting from the colour (0x00BBGGRR), showing the custom colours of the
+// table. The table holds 17 colours and the dialog 16 custom slots: entries 0 to 15 are
+// the slots 0 to 15 and entry 16 is neither shown nor changed. A chosen colour returns
+// non-zero with the colour and the table as the dialog left them; a cancel returns 0 and
+// changes neither.
 qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom);
 
-// File picker over a filter list "description|pattern|description|pattern..." (patterns
-// separated by ";"); the chosen path, empty when cancelled.
+// File picker over a filter list: description and pattern items, each ended by a NUL,
+// the list by one more NUL ("Waveサウンド(*.wav)\0*.wav\0\0"); one item's patterns are
+// separated by ";". The chosen path, empty when cancelled.
 QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& title);
 
 // Folder picker; the chosen folder, empty when cancelled.
@@ -22,5 +26,8 @@ QString Zelmora3FolderDlg(QWidget* owner, const QString& title);
 // day filled and the time fields 0.
 qint32 Call_dlg111(QWidget* owner, DateRecord& date);
 
-// The filter list in the file picker's own form ("description (patterns);;...").
+// The filter list in the file dialog's own form, "description (patterns);;...": a
+// description that already ends in its patterns in brackets stands as it is. The list
+// ends at its first empty item; a description without a pattern is dropped. An empty
+// list gives the empty filter (all files).
 QString fileDialogFilter(const QString& filters);

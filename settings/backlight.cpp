@@ -1,5 +1,7 @@
 #include "backlight.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -32,27 +34,41 @@ QString panelImageErrorMessage(int code) {
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：%1").arg(code) + tail;
 }
 
+PanelImage loadPanelImage(const QString& path) {
+    const QString local = toLocalPath(path);
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(local);
+        if (!info.absoluteDir().exists())
+            return {QImage(), 76};
+        return {QImage(), info.exists() ? 75 : 53};
+    }
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (!image.isNull())
+        return {std::move(image), 0};
+    return {QImage(), reader.error() == QImageReader::DeviceError ? 57 : 481};
+}
+
 void Option4_Click(BacklightPanel& panel, const LookOptions& look, int mode, Reporter& reporter) {
     if (mode < 0 || mode > 2)
         mode = 0;
+    // 1. The mode's label colour.
     const qint32 color = look.labelColor[mode];
-    if (look.panelAssign.chosen() == 1 && look.panelKind[mode].chosen() == 1) {
+    // 2. Its picture: the user's image, or the built-in one of the mode's holder.
+    if (look.panelAssign.isChosen(1) && look.panelKind[mode].isChosen(1)) {
         const QString path = look.panelPath[mode];
-        // A user image whose file is missing is no error: the picture stays.
         if (FileExists(path)) {
-            QImageReader reader(toLocalPath(path));
-            const QImage image = reader.read();
-            if (image.isNull()) {
-                const int code = reader.error() == QImageReader::FileNotFoundError ? 53
-                                 : reader.error() == QImageReader::DeviceError     ? 75
-                                                                                   : 481;
-                reporter.reportTitled(QStringLiteral("エラー"), panelImageErrorMessage(code), ReportIcon::Error);
-            } else {
-                panel.setPicture(image);
-            }
+            const PanelImage loaded = loadPanelImage(path);
+            if (loaded.error == 0)
+                panel.setPicture(loaded.image);
+            else  // 3. The picture stays as it was.
+                reporter.reportTitled(QStringLiteral("エラー"), panelImageErrorMessage(loaded.error), ReportIcon::Error);
         }
     } else {
         panel.setPicture(panel.holderImage(mode));
     }
+    // 4. The labels take the colour, also after an error.
     panel.setLabelColor(color);
 }

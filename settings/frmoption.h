@@ -1,28 +1,160 @@
 #pragma once
-// The options dialog. For now it holds only its frame and "OK": the option values it will
-// edit are the simulation's, and "OK" asks for the look settings to be applied.
-#include <QDialog>
+// The options dialog "オプション": six pages of controls over the simulation's option
+// values. The values are the live store: every change in a control is written through at
+// once, so every reader sees it at its next use, and the dialog loads its controls from
+// the values whenever it is shown (the built-in look of the start writes some of them).
+// The look settings reach the fare panel only through SetProp, which "OK" asks for.
+//
+// Controls carry the names of the dialog's layout as object names; a member of a
+// numbered set is "Name(i)", e.g. "Text2(0)", "Option3(7)", "txtSelectSound(10)".
 
-struct OptionValues;
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "core/host.h"
+#include "core/optionvalues.h"
+
+class ColorButton;
+class M_Degit;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
 
 class frmOption : public QDialog {
     Q_OBJECT
 public:
     // A window of its own: the windows that are disabled while it is open do not own it.
-    explicit frmOption(OptionValues& values);
+    // The pickers come from the host library; the colour picker keeps its custom colours
+    // in `custColors` (the settings record's table); the clock gives the date of the load.
+    frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock);
+    ~frmOption() override;
+
     // Dialog load: runs once, when the dialog is first used.
     void ensureLoaded();
 
     // Sections 1 to 6 of the settings record: the option values as the dialog holds them,
-    // and restoring them into the dialog.
+    // and restoring them into the dialog field by field in the order of the settings
+    // layout, each as if the user had set it (an option set chooses it and clears its
+    // partners, one cleared is only cleared; a list index outside the list chooses
+    // nothing). Restoring re-applies the backlight mode after the panel fields and ends
+    // with SetPlgin on the plugin path.
     void GetOptionInfo(OptionValues& out) const;
     void SetOptionInfo(const OptionValues& in);
+
+    // The folder picker: the chosen folder, or the empty text when cancelled.
+    QString GetPathString();
+    // The colour picker for one colour button; a chosen colour becomes the button's.
+    void GetBtnColor(ColorButton* button);
+    // Fills the numbering style list with its twelve entries and chooses the first.
+    void AddComboItem();
+    // Loads and shows a ticket plugin's description; 0 when the path describes no plugin,
+    // which leaves the page as it is.
+    qint32 SetPlgin(const QString& path);
+
+    // The page in front (0 to 5) and the sound sub-page in front (0 "送り・戻し時のサウンド",
+    // 1 the one beginning "放送前のサウンド：").
+    int currentPage() const;
+    int currentSoundPage() const;
 
 Q_SIGNALS:
     // "OK": apply the options to the fare panel (SetProp), then the dialog hides.
     void SetPropRequested();
+    // Restoring the values applies the current backlight mode (Option4_Click) again.
+    void backlightReapplyRequested();
+
+public Q_SLOTS:
+    // There is no cancel: Escape and the window manager's close leave the dialog open.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Building, one page at a time.
+    void buildPage0(QWidget* page);
+    void buildPage1(QWidget* page);
+    void buildPage2(QWidget* page);
+    void buildPage3(QWidget* page);
+    void buildPage4(QWidget* page);
+    void buildPage5(QWidget* page);
+    QWidget* buildSoundSubPage(QWidget* parent, int which);
+
+    // Binding a control to its value: the control writes every change through (unless
+    // the controls are being loaded) and the loaders set it from the value.
+    void bindText(QLineEdit* box, std::function<QString&(OptionValues&)> field);
+    void bindCheck(QCheckBox* box, std::function<qint16&(OptionValues&)> field);
+    void bindList(QComboBox* list, std::function<ListIndex&(OptionValues&)> field);
+    void bindColor(ColorButton* button, std::function<qint32&(OptionValues&)> field);
+    template <int N>
+    QButtonGroup* bindOptions(const std::array<QRadioButton*, N>& buttons, std::function<OptionGroup<N>&(OptionValues&)> field);
+
+    // Sets every control from the values, then applies the enabling rules.
+    void loadControls();
+    // The enabling rules: ticket-number group, information digit lists, the three panel
+    // groups, the two preview groups.
+    void applyRules();
+    // The preview digit takes the three digit colours.
+    void refreshPreviewDigit();
+    void pickSound(int i);
+    void pickPanel(int i);
+    void openFolder(int i);
+
     OptionValues& m_values;
+    HostLibrary& m_library;
+    CustomColors& m_custColors;
+    const Clock& m_clock;
     bool m_loaded = false;
+    bool m_loading = false;
+    std::vector<std::function<void()>> m_loaders;
+
+    std::array<QPushButton*, 6> m_pageButtons{};
+    QStackedWidget* m_pages = nullptr;
+    QPushButton* m_ok = nullptr;
+    // Page 0.
+    std::array<QLineEdit*, 2> m_Text2{};
+    // Page 1.
+    QCheckBox* m_Check1 = nullptr;
+    QGroupBox* m_ticketGroup = nullptr;
+    std::array<ColorButton*, 3> m_Command5{};
+    QComboBox* m_Combo2 = nullptr;
+    std::array<QRadioButton*, 8> m_Option3{};
+    std::array<QGroupBox*, 3> m_panelGroups{};
+    std::array<QLineEdit*, 3> m_txtSelectPanel{};
+    // Page 2.
+    std::array<ColorButton*, 3> m_Command8{};
+    M_Degit* m_M_Degit1 = nullptr;
+    std::array<QCheckBox*, 5> m_Check3{};
+    std::array<QComboBox*, 5> m_Combo4{};
+    // Page 3.
+    std::array<ColorButton*, 3> m_Command9{};
+    QComboBox* m_Combo3 = nullptr;
+    QComboBox* m_Combo5 = nullptr;
+    QComboBox* m_Combo6 = nullptr;
+    // Page 4.
+    std::array<QLineEdit*, 11> m_txtSelectSound{};  // 2 is not used
+    std::array<QPushButton*, 2> m_Option5{};
+    QStackedWidget* m_soundPages = nullptr;
+    std::array<QRadioButton*, 4> m_Option2{};
+    std::array<QRadioButton*, 2> m_Option6{};
+    std::array<QRadioButton*, 2> m_Option7{};
+    QComboBox* m_Combo1 = nullptr;
+    // Page 5.
+    QCheckBox* m_chkUseSeiriPrev = nullptr;
+    QGroupBox* m_plgGroup = nullptr;
+    QGroupBox* m_dateGroup = nullptr;
+    QLineEdit* m_txtSeiriPlgDir = nullptr;
+    QListWidget* m_lstPlgProperty = nullptr;
+    QPlainTextEdit* m_txtPlgComment = nullptr;
+    std::array<QRadioButton*, 3> m_Option4{};
+    QLineEdit* m_txtFixedDate = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/host.h"
@@ -33,6 +34,12 @@ public:
     qint32 pickedColor = -1;
     QString pickedFile, pickedFolder;
     DateRecord pickedDate{};
+    // Custom colours the colour picker leaves in the table when a colour is chosen.
+    std::optional<CustomColors> pickedCustom;
+    // What the last picker was given: its owner, and the file picker's filter list as it
+    // came (NUL-separated).
+    QWidget* lastOwner = nullptr;
+    QString lastFilters;
     // Log the clock's waits ("wait N") as well.
     bool logWaits = true;
 
@@ -101,25 +108,32 @@ public:
     void Call_dlg110(QWidget*, int mode, const QString& text) override {
         log << QStringLiteral("dlg110 %1 ").arg(mode) + text.section(QStringLiteral("\r\n"), 0, 0);
     }
-    qint32 Call_dlg111(QWidget*, DateRecord& date) override {
+    qint32 Call_dlg111(QWidget* owner, DateRecord& date) override {
+        lastOwner = owner;
         log << QStringLiteral("dlg111");
         if (pickedDate[0] == 0)
             return 0;
         date = pickedDate;
         return 1;
     }
-    qint32 Zelmora3ChooseColor(QWidget*, qint32& color, CustomColors&) override {
+    qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom) override {
+        lastOwner = owner;
         log << QStringLiteral("color %1").arg(color);
         if (pickedColor < 0)
             return 0;
         color = pickedColor;
+        if (pickedCustom)
+            custom = *pickedCustom;
         return 1;
     }
-    QString Zelmora3FileDlg(QWidget*, const QString& filters, const QString& title) override {
+    QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& title) override {
+        lastOwner = owner;
+        lastFilters = filters;
         log << QStringLiteral("file %1 [%2]").arg(title, filters);
         return pickedFile;
     }
-    QString Zelmora3FolderDlg(QWidget*, const QString& title) override {
+    QString Zelmora3FolderDlg(QWidget* owner, const QString& title) override {
+        lastOwner = owner;
         log << QStringLiteral("folder ") + title;
         return pickedFolder;
     }

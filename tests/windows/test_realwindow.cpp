@@ -1,10 +1,13 @@
 // The fare panel and console on a real X server with a window manager (run under Xvfb
 // and openbox): the manager's placement does not move the panel from the screen's top
-// left corner, the console sits at the bottom right, the panel's corners are cut round.
+// left corner, the console sits at the bottom right, the panel's corners are cut round;
+// the options dialog opened and closed by real mouse clicks leaves both windows usable.
 #include <QtTest>
 
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include "app/composition.h"
@@ -12,6 +15,7 @@
 #include "core/farefile.h"
 #include "core/systemclock.h"
 #include "hostlib/sjis.h"
+#include "settings/frmoption.h"
 #include "tests/stub/stubhost.h"
 
 namespace {
@@ -31,7 +35,18 @@ class TestRealWindow : public QObject {
 private Q_SLOTS:
     void placesAndShape();
     void panelRepaintsDuringTheLampTest();
+    void optionsByRealClicks();
 };
+
+namespace {
+// A click of the real mouse through the X server, at the centre of the widget.
+bool realClick(const QWidget* w) {
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                          QString::number(at.y()), QStringLiteral("click"),
+                                                          QStringLiteral("1")}) == 0;
+}
+}  // namespace
 
 void TestRealWindow::placesAndShape() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -104,6 +119,72 @@ void TestRealWindow::panelRepaintsDuringTheLampTest() {
     QCOMPARE(f.Degit(1)->litText(), QStringLiteral(" 170"));
     QVERIFY(c.stepButton(1)->isEnabled());
     f.removeEventFilter(&counter);
+}
+
+void TestRealWindow::optionsByRealClicks() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    StubHost stub;
+    Simulation sim;
+    ZelmoraApp app(sim, stub.host());
+    app.start();
+    Form1& f = app.form1();
+    frmCtl& c = app.ctl();
+    frmOption& d = app.options();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QTRY_COMPARE_WITH_TIMEOUT(c.frameGeometry().bottomRight(), screen.bottomRight(), 10000);
+
+    // While the dialog is open (inside the click's wait), once the window manager has
+    // placed it: look at the windows, click a page button, then "OK".
+    bool othersDisabled = false, dialogUsable = false, pageByClick = false, okClicked = false;
+    QRect placed;
+    int steady = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!d.isVisible() || !d.windowHandle() || !d.windowHandle()->isExposed())
+            return;
+        if (d.frameGeometry() != placed) {
+            placed = d.frameGeometry();
+            steady = 0;
+            return;
+        }
+        if (++steady < 4)
+            return;
+        poll.stop();
+        auto* ok = d.findChild<QPushButton*>(QStringLiteral("Command4"));
+        othersDisabled = !c.isEnabled() && !f.isEnabled();
+        dialogUsable = d.isEnabled() && ok->isEnabled() && QApplication::activeModalWidget() == &d;
+        QVERIFY(realClick(d.findChild<QPushButton*>(QStringLiteral("pageButton(1)"))));
+        QTRY_VERIFY_WITH_TIMEOUT((pageByClick = d.currentPage() == 1), 5000);
+        okClicked = realClick(ok);
+    });
+    poll.start();
+    // A dialog that does not take the clicks would keep the test inside its wait.
+    bool closedByForce = false;
+    QTimer::singleShot(15000, &d, [&] {
+        if (d.isVisible()) {
+            closedByForce = true;
+            d.accept();
+        }
+    });
+    QVERIFY(realClick(c.settingsButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(okClicked && !d.isVisible(), 20000);
+    QVERIFY(!closedByForce);
+    QVERIFY(othersDisabled);
+    QVERIFY(dialogUsable);
+    QVERIFY(pageByClick);
+    QTRY_VERIFY_WITH_TIMEOUT(c.isEnabled() && f.isEnabled(), 5000);
+    // The dialog has no task bar entry of its own: the window manager sees it as the
+    // panel's dialog.
+    QVERIFY(d.windowHandle()->transientParent() == f.windowHandle());
+    // And the console takes real clicks again.
+    QVERIFY(realClick(c.backlightButtons()[1]));
+    QTRY_COMPARE_WITH_TIMEOUT(c.backlightMode(), 1, 5000);
 }
 
 QTEST_MAIN(TestRealWindow)

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,44 @@
 #include "tests/stub/stubhost.h"
 #include "windows/form1.h"
 #include "windows/frmctl.h"
+
+namespace {
+// Opens the options with "設定...", runs fn on the open dialog, then presses "OK".
+void inOptions(frmCtl& c, std::function<void(frmOption&)> fn) {
+    QTimer::singleShot(0, [fn] {
+        auto* dialog = qobject_cast<frmOption*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        fn(*dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    });
+    c.settingsButton()->click();
+}
+
+template <class T>
+T* optionControl(frmOption& d, const char* name) {
+    return d.findChild<T*>(QString::fromUtf8(name));
+}
+
+// Shows the page holding w, as its page button does.
+void showPageOf(frmOption& d, QWidget* w) {
+    for (int i = 0; i < 6; ++i)
+        if (d.findChild<QWidget*>(QStringLiteral("page(%1)").arg(i))->isAncestorOf(w))
+            d.findChild<QPushButton*>(QStringLiteral("pageButton(%1)").arg(i))->click();
+}
+
+void clickMark(frmOption& d, const char* name) {
+    auto* b = optionControl<QAbstractButton>(d, name);
+    showPageOf(d, b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+}
+
+QImage solidImage(int w, int h, QColor c) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+}  // namespace
 
 class TestWindows : public QObject {
     Q_OBJECT
@@ -61,6 +100,14 @@ private Q_SLOTS:
     // Before the quit: a confirmed quit ends the event loops for the rest of the run.
     void optionsDialogOpensAndCloses();
     void optionsKeepAClearedDisplayBlank();
+    void digitColourAppliesAtOk();
+    void labelsHideOnlyAtOk();
+    void prefixModeShowsAtTheNextStep();
+    void fareFolderTakesEffectAtTheNextRouteSetting();
+    void userPanelForOneMode();
+    void unreadableRestoredPanelIsReportedTwice();
+    void panelPictureDrawing_data();
+    void panelPictureDrawing();
     void quitQuestion_data();
     void quitQuestion();
     void closingThePanelAsksTheConsole();
@@ -439,6 +486,151 @@ void TestWindows::optionsKeepAClearedDisplayBlank() {
     QTimer::singleShot(0, closeOptions);
     c.settingsButton()->click();
     QVERIFY(!line->isBlank());
+}
+
+void TestWindows::digitColourAppliesAtOk() {
+    makeApp();
+    Form1& f = m_app->form1();
+    m_host->pickedColor = 0x0000FF;
+    quint32 beforeOk = 0;
+    inOptions(m_app->ctl(), [&](frmOption& d) {
+        optionControl<QPushButton>(d, "Command8(2)")->click();
+        beforeOk = f.Degit(1)->DegitForeColor();
+    });
+    QCOMPARE(beforeOk, quint32(0x72D2F8));
+    for (int i = 1; i <= 24; ++i)
+        QCOMPARE(f.Degit(i)->DegitForeColor(), quint32(0x0000FF));
+    QCOMPARE(f.TimeDegit(0)->DegitForeColor(), quint32(0x0000FF));
+    QCOMPARE(f.TimeDegit(1)->DegitForeColor(), quint32(0x0000FF));
+    QCOMPARE(f.Degit(1)->BackColor(), quint32(0x808080));
+}
+
+void TestWindows::labelsHideOnlyAtOk() {
+    makeApp();
+    Form1& f = m_app->form1();
+    bool shownBeforeOk = false;
+    inOptions(m_app->ctl(), [&](frmOption& d) {
+        clickMark(d, "Check1");
+        shownBeforeOk = f.lblSeiriNum(1)->isVisibleTo(&f);
+    });
+    QVERIFY(shownBeforeOk);
+    QCOMPARE(m_sim->options.look.labelsOn, qint16(0));
+    for (int k = 1; k <= 24; ++k)
+        QVERIFY(!f.lblSeiriNum(k)->isVisibleTo(&f));
+}
+
+void TestWindows::prefixModeShowsAtTheNextStep() {
+    makeApp();
+    ChimeiCtl_KX* line = m_app->form1().ChimeiCtl();
+    keys({10, 1, 2, 11, 1});
+    m_app->ctl().resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    m_app->ctl().stepButton(1)->click();
+    m_host->settle();
+    QVERIFY(!line->hasTsugiwa());  // no entry chosen at first start: no prefix
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QComboBox>(d, "Combo6")->setCurrentIndex(1); });
+    m_app->ctl().stepButton(1)->click();
+    m_host->settle();
+    QCOMPARE(m_sim->io.route.DataIndex, qint16(2));
+    QVERIFY(line->hasTsugiwa());
+    QCOMPARE(line->TsugiwaMode(), 1);
+}
+
+void TestWindows::fareFolderTakesEffectAtTheNextRouteSetting() {
+    makeApp();
+    QTemporaryDir other(QDir::tempPath() + QStringLiteral("/運賃 データ XXXXXX"));
+    FareRecordBytes r;
+    r.name = sjis::encode(QStringLiteral("別の停留所")).bytes;
+    QFile file(other.filePath(QStringLiteral("12.hy3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encodeFareFile({r, r}));
+    file.close();
+    m_host->pickedFolder = other.path();
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QPushButton>(d, "Command3(0)")->click(); });
+    QCOMPARE(m_sim->options.fareFolder, other.path());
+    keys({10, 1, 2, 11, 1});
+    m_app->ctl().resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QCOMPARE(m_sim->io.table.stopName(1), QStringLiteral("別の停留所"));
+    QCOMPARE(m_sim->io.route.DataCount, qint16(2));
+}
+
+void TestWindows::userPanelForOneMode() {
+    makeApp();
+    Form1& f = m_app->form1();
+    frmCtl& c = m_app->ctl();
+    QTemporaryDir dir;
+    const QString user = dir.filePath(QStringLiteral("ON1 パネル.bmp"));
+    QVERIFY(solidImage(644, 351, Qt::red).save(user, "BMP"));
+    const QImage builtIn = f.picture();
+    m_host->pickedFile = user;
+    inOptions(c, [](frmOption& d) {
+        clickMark(d, "Option3(1)");  // 個別に設定する
+        clickMark(d, "Option3(2)");  // ON1: ユーザーパネル
+        optionControl<QPushButton>(d, "Command6(1)")->click();
+    });
+    QCOMPARE(f.picture(), builtIn);  // the mode is still OFF
+    c.backlightButtons()[1]->click();
+    QCOMPARE(f.picture().pixelColor(100, 100), QColor(Qt::red));
+    c.backlightButtons()[2]->click();
+    QCOMPARE(f.picture(), builtIn);
+    c.backlightButtons()[0]->click();
+    QCOMPARE(f.picture(), builtIn);
+    QVERIFY(m_host->log.filter(QStringLiteral("report")).isEmpty());
+}
+
+void TestWindows::unreadableRestoredPanelIsReportedTwice() {
+    makeApp();
+    QTemporaryDir dir;
+    QFile text(dir.filePath(QStringLiteral("off.bmp")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    OptionValues record = m_sim->options;
+    record.look.panelAssign.choose(1);
+    record.look.panelKind[0].choose(1);
+    record.look.panelPath[0] = text.fileName();
+    // What the settings restore does: the options, then SetProp.
+    m_app->options().SetOptionInfo(record);
+    m_app->SetProp();
+    const QStringList reports = m_host->log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), 2);
+    QVERIFY(reports[0].contains(QStringLiteral("エラーコード：481")));
+    QCOMPARE(m_app->form1().picture().size(), QSize(644, 351));
+}
+
+void TestWindows::panelPictureDrawing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("picture");  // points the picture covers
+    QTest::addColumn<QList<QPoint>>("grey");     // points it leaves to the window's grey
+    QTest::newRow("smaller: grey to the right and below") << QSize(320, 200) << QList<QPoint>{{319, 199}, {0, 199}}
+                                                          << QList<QPoint>{{320, 10}, {10, 200}, {600, 340}};
+    QTest::newRow("smaller: grey below") << QSize(644, 200) << QList<QPoint>{{643, 199}} << QList<QPoint>{{643, 200}, {300, 350}};
+    // The window's edges (within its round corners) show the picture to the last pixel.
+    QTest::newRow("as large") << QSize(644, 351) << QList<QPoint>{{643, 200}, {300, 350}} << QList<QPoint>{};
+    QTest::newRow("larger: the top left part") << QSize(800, 400) << QList<QPoint>{{643, 200}, {300, 350}} << QList<QPoint>{};
+}
+
+void TestWindows::panelPictureDrawing() {
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, picture);
+    QFETCH(QList<QPoint>, grey);
+    makeApp();
+    Form1& f = m_app->form1();
+    QImage image = solidImage(size.width(), size.height(), Qt::blue);
+    image.setPixelColor(20, 20, Qt::red);  // unscaled from the top left: one pixel stays one, in place
+    f.setPicture(image);
+    // The window's own drawing, without the cells and labels on it.
+    QImage shown(f.size(), QImage::Format_RGB32);
+    f.render(&shown, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QCOMPARE(f.size(), QSize(644, 351));
+    QCOMPARE(shown.pixelColor(20, 20), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(19, 19), QColor(Qt::blue));
+    QCOMPARE(shown.pixelColor(21, 21), QColor(Qt::blue));
+    for (const QPoint& p : picture)
+        QCOMPARE(shown.pixelColor(p), QColor(Qt::blue));
+    for (const QPoint& p : grey)
+        QCOMPARE(shown.pixelColor(p), QColor(192, 192, 192));
 }
 
 void TestWindows::deselectedListAddsNothing() {
