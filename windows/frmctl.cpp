@@ -514,27 +514,48 @@ QString frmCtl::versionText(const QString& model, int year) {
 
 void frmCtl::placeAtBottomRight(const QRect& area) {
     m_anchorArea = area;
+    m_wantedTopLeft.reset();
+    keepPlaceForAWhile();
+}
+
+void frmCtl::placeFrameAt(const QPoint& topLeft) {
+    m_anchorArea = QRect();
+    m_wantedTopLeft = topLeft;
+    keepPlaceForAWhile();
+}
+
+void frmCtl::keepPlaceForAWhile() {
     keepAnchor();
     // The window manager frames the window a little later, and may tell its frame's size
-    // in steps; the corner is kept for the first seconds, checked on every move and resize
+    // in steps; the place is kept for the first seconds, checked on every move and resize
     // and a few times a second in between.
-    auto* poll = new QTimer(this);
+    if (m_placePoll)
+        m_placePoll->deleteLater();
+    auto* poll = m_placePoll = new QTimer(this);
     poll->setInterval(200);
     connect(poll, &QTimer::timeout, this, [this, poll, started = QDateTime::currentMSecsSinceEpoch()] {
         keepAnchor();
-        if (!m_anchorArea.isValid() || QDateTime::currentMSecsSinceEpoch() - started > 4000) {
+        if (QDateTime::currentMSecsSinceEpoch() - started > 4000) {
             m_anchorArea = QRect();
+            m_wantedTopLeft.reset();
             poll->deleteLater();
+            if (m_placePoll == poll)
+                m_placePoll = nullptr;
         }
     });
     poll->start();
 }
 
 void frmCtl::keepAnchor() {
-    if (!m_anchorArea.isValid())
+    QPoint target;
+    if (m_wantedTopLeft) {
+        target = *m_wantedTopLeft;
+    } else if (m_anchorArea.isValid()) {
+        const QSize outer = frameGeometry().size();
+        target = QPoint(m_anchorArea.right() + 1 - outer.width(), m_anchorArea.bottom() + 1 - outer.height());
+    } else {
         return;
-    const QSize outer = frameGeometry().size();
-    const QPoint target(m_anchorArea.right() + 1 - outer.width(), m_anchorArea.bottom() + 1 - outer.height());
+    }
     if (frameGeometry().topLeft() != target)
         move(target);
 }
@@ -562,8 +583,9 @@ CtrlDataInfo frmCtl::GetCtrlDataInfo() const {
 }
 
 void frmCtl::SetCtrlDataInfo(const CtrlDataInfo& c) {
-    m_anchorArea = QRect();  // a restored place wins over the start's corner
-    move(px(c.left), px(c.top));
+    // A restored place wins over the start's corner; it is the frame's place, kept while
+    // the window manager frames the window.
+    placeFrameAt(QPoint(px(c.left), px(c.top)));
     setScrollSpeed(c.scrollSpeed);
     setScrollWait(c.scrollWait);
     m_inputMode = c.InputMode;

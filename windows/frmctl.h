@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "core/announcements.h"
 #include "core/routecontrol.h"
@@ -18,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview {
     Q_OBJECT
@@ -68,6 +70,8 @@ public:
     // Puts the window's frame at the bottom right corner of the area, and again once the
     // window manager has framed it (the frame's size is known only then).
     void placeAtBottomRight(const QRect& area);
+    // Puts the window's frame at a place, and again once the window manager has framed it.
+    void placeFrameAt(const QPoint& topLeft);
 
     CtrlDataInfo GetCtrlDataInfo() const;
     void SetCtrlDataInfo(const CtrlDataInfo& info);
@@ -144,7 +148,10 @@ private:
     bool m_wantGroup = false, m_wantTapeButtons = false;
     bool m_quitting = false;
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
+    std::optional<QPoint> m_wantedTopLeft;  // while set, the frame is kept there
+    QTimer* m_placePoll = nullptr;
     void keepAnchor();
+    void keepPlaceForAWhile();
 
     std::array<QFrame*, 2> m_frames{};
     std::array<QListWidget*, 5> m_routeLists{};
