@@ -506,7 +506,7 @@ void TestWindows::settingsSurviveARestart() {
     }
     QCOMPARE(m_app->form1().ChimeiCtl()->Speed(), 250);
     QCOMPARE(m_app->form1().ChimeiCtl()->ScrollStartWait(), 900);
-    QVERIFY(c.isVisible());
+    QVERIFY(m_app->ctl().isVisible());
     QCOMPARE(m_app->ctl().InputMode(), 1);
     QVERIFY(m_app->ctl().lateNightBox()->isChecked());
     QCOMPARE(m_app->ctl().pos(), QPoint(300, 200));
