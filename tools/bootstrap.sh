@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 cmake ninja-build g++ make pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
-libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
+libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libasound2-dev
 libespeak-ng-dev libmecab-dev mecab-utils
 libbenchmark-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
