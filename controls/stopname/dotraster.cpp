@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "fontsubst.h"
@@ -141,6 +142,24 @@ void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color) {
             }
         }
     }
+}
+
+void drawDotsScaled(QImage& surface, int x, int y, const DotGrid& dots, QRgb color, qreal scale) {
+    // The dot's own size, rounded, but always a whole pixel short of the narrowest pitch
+    // that rounding leaves, so that neighbouring dots never touch.
+    const int size = qMax(1, qMin(qRound(kDotSize * scale), int(std::floor(kDotPitch * scale)) - 1));
+    const QRect bounds = surface.rect();
+    for (int j = 0; j < kGridDots; ++j)
+        for (int i = 0; i < kGridDots; ++i) {
+            if (!dots.lit(i, j))
+                continue;
+            const QRect dot(qRound((x + kDotPitch * i) * scale), qRound((y + kDotPitch * j) * scale), size, size);
+            const QRect shown = dot.intersected(bounds);
+            for (int yy = shown.top(); yy <= shown.bottom(); ++yy) {
+                auto* line = reinterpret_cast<QRgb*>(surface.scanLine(yy));
+                std::fill(line + shown.left(), line + shown.right() + 1, color);
+            }
+        }
 }
 
 DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int fontMode, bool fontBold) {
