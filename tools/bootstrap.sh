@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the Debian 12 packages the build, the program and the tests need.
+# Installs the Debian 12 packages the build, the program, the tests and `make deb` need.
 # Fast path: one dpkg-query over the list; apt-get runs only when something is missing.
 set -eu
 
@@ -13,6 +13,7 @@ fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins
 xvfb xauth xdotool imagemagick openbox sox
+dpkg-dev file appstream desktop-file-utils
 "
 
 # One dpkg-query for the whole list: every package that is not fully installed (or that
