@@ -20,7 +20,6 @@ set -eu
 if [ -z "${ZELMORA_SHOT_INNER:-}" ]; then
     cd "$(dirname "$0")/.."
     out=$(mkdir -p "${1:-docs/images}" && cd "${1:-docs/images}" && pwd)
-    build=$(cd "${BUILD:-build}" && pwd)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     if [ -n "${ZELMORA:-}" ]; then
@@ -29,6 +28,7 @@ if [ -z "${ZELMORA_SHOT_INNER:-}" ]; then
         mkdir -p "$rundir"
         export HOME="$rundir" XDG_CONFIG_HOME="$rundir/.config"
     else
+        build=$(cd "${BUILD:-build}" && pwd)
         cp "$build/zelmora" "$work/zelmora"
         program=$work/zelmora
         rundir=$build/data
