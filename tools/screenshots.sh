@@ -13,6 +13,7 @@
 #               temporary home folder, so that it finds the sample route as from a menu)
 #   SCALE       QT_SCALE_FACTOR of the run (default 1)
 #   STEPS       stops to step forward after the route is set (default 5)
+#   ZOOM        zoom the panel to this (1.5, 2, ... 4) with Ctrl+plus before stepping
 #   FULLSCREEN  1: press F11 (full screen) once the route is set, before stepping
 #   SCREEN      the Xvfb screen (default 1280x1024x24)
 set -eu
@@ -60,6 +61,12 @@ xdotool key 1 2
 press 103 130   # 区間
 xdotool key 1 Return
 sleep 4         # the lamp test lasts three seconds
+presses=$(awk -v z="${ZOOM:-1}" 'BEGIN { printf "%d", (z - 1) * 2 }')
+while [ "$presses" -gt 0 ]; do
+    xdotool key ctrl+plus
+    sleep 0.3
+    presses=$((presses - 1))
+done
 if [ "${FULLSCREEN:-0}" = 1 ]; then
     xdotool key F11   # the console keeps the focus: the steps below go to it
     sleep 1

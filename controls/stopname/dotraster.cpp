@@ -91,6 +91,9 @@ QFont SampleSurface::font() const {
     QFont f(m_family);
     f.setPixelSize(std::max(1, int(std::lround(m_points * 96.0 / 72.0))));
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    // Light hinting, as fontconfig gives by default: on a scaled screen Qt would drop the
+    // hinting, and the glyphs' pixels (so the dots) would differ from those at 1×.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
 }
 

@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include <QFontInfo>
+#include <QProcess>
+#include <cstdio>
 #include <QMetaProperty>
 
 #include "controls/stopname/chimeictl.h"
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void dotGeometry();
     void scaledDotsAreEqualSquares_data();
     void scaledDotsAreEqualSquares();
+    void samplingIgnoresTheScreenScale();
     void prefixSizes();
     void prefixFaces_data();
     void prefixFaces();
@@ -324,6 +327,34 @@ void TestStopName::scaledDotsAreEqualSquares() {
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x)
             QVERIFY(s.pixel(x, y) == c || s.pixel(x, y) == qRgb(0, 0, 0));
+}
+
+void TestStopName::samplingIgnoresTheScreenScale() {
+    // Qt renders text unhinted once a screen scale is active; the sampled glyphs, so the
+    // dots, must still be those of 1×. This program itself, run on a scaled screen, prints
+    // the dots it samples, to compare with those sampled here.
+    const QStringList cells{u"役"_qs, u"所"_qs, u"前"_qs, u"駅"_qs, u"AB"_qs, u"ｴｷ"_qs};
+    const auto dotsHere = [&] {
+        QString out;
+        for (const QString& c : cells)
+            out += cellDots(c).toText() + cellDots(c, 1, true).toText();
+        return out;
+    };
+    if (qEnvironmentVariableIsSet("ZELMORA_PRINT_DOTS")) {
+        std::fputs(qPrintable(u"<dots>"_qs + dotsHere() + u"</dots>\n"_qs), stdout);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_SCALE_FACTOR"_qs, u"2"_qs);
+    env.insert(u"ZELMORA_PRINT_DOTS"_qs, u"1"_qs);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"samplingIgnoresTheScreenScale"_qs});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype from = out.indexOf(u"<dots>"_qs), to = out.indexOf(u"</dots>"_qs);
+    QVERIFY2(from >= 0 && to > from, qPrintable(out));
+    QCOMPARE(out.mid(from + 6, to - from - 6), dotsHere());
 }
 
 void TestStopName::prefixSizes() {
