@@ -9,8 +9,8 @@
 #include <QtEndian>
 
 #include "hostlib/osinfo.h"
-#include "paths.h"
 #include "hostlib/sjis.h"
+#include "paths.h"
 
 namespace {
 

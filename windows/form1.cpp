@@ -14,7 +14,6 @@
 
 #include "assets/assets.h"
 #include "assets/panelface.h"
-
 #include "controls/digit/digitcell.h"
 #include "controls/digit/digitfaces.h"
 #include "controls/digit/digitrender.h"
