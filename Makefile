@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak clean
+.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak deb clean
 
 all: build
 
@@ -59,5 +59,18 @@ bench-gui: build
 soak: build
 	cd $(BUILD) && SDL_AUDIODRIVER=dummy ./bench/zelmora-soak data
 
+# The Debian package: a release build of its own (no tests, no benchmarks) with Debian's
+# compiler hardening, installed under /usr and packed by CPack into
+# $(DEB_BUILD)/zelmora_<version>_<arch>.deb.
+DEB_BUILD ?= build-deb
+deb: setup
+	DEB_BUILD_MAINT_OPTIONS=hardening=+bindnow; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DZELMORA_TESTS=OFF -DZELMORA_BENCH=OFF
+	cmake --build $(DEB_BUILD)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEB_BUILD)

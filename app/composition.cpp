@@ -12,6 +12,7 @@
 #include "settings/backlight.h"
 #include "core/settingsfile.h"
 #include "settings/frmoption.h"
+#include "windows/panelzoom.h"
 
 namespace {
 constexpr qint32 kBuiltInLabelColor = 0x80FF80;
@@ -27,6 +28,14 @@ ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
       m_tape(sim, host, m_ctl, m_route) {
     QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);
     QObject::connect(&m_form1, &Form1::closeRequested, &m_ctl, &QWidget::close);
+    // A full screen panel takes the focus and the top of the window order; the console
+    // (its transient window) gets both back, so that it stays usable on a single screen.
+    QObject::connect(&m_form1, &Form1::fullScreenChanged, &m_ctl, [this](bool on) {
+        if (on) {
+            m_ctl.raise();
+            m_ctl.activateWindow();
+        }
+    });
     connectConsole();
 }
 
@@ -105,6 +114,8 @@ void ZelmoraApp::quit() {
     m_host.sounds.SndCloseAll();
     m_tape.TapeRelease();
     IniSave();
+    if (!m_settingsPath.isEmpty())
+        writePanelZoom(panelZoomPath(m_settingsPath), m_form1.zoom());
 }
 
 void ZelmoraApp::IniSave() {
@@ -242,8 +253,10 @@ void ZelmoraApp::start() {
     // 7-8. Rounded corners, then a repaint.
     f.applyRoundShape();
     f.repaint();
-    // 9. The settings file, last.
+    // 9. The settings file, last; then the panel's zoom, kept beside it.
     IniLoad();
+    if (!m_settingsPath.isEmpty())
+        f.setZoom(readPanelZoom(panelZoomPath(m_settingsPath)));
     // A window manager may place a new window where it likes; the panel goes back to the
     // place set above (or restored from the settings) once it is shown.
     f.showAt(f.pos());

@@ -1,5 +1,6 @@
 // The program: one simulation on the real host, its windows, and the event loop.
 #include <QApplication>
+#include <QIcon>
 
 #include "apphost.h"
 #include "composition.h"
@@ -8,6 +9,12 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The windows' and the task bar's icon, and the desktop entry they belong to.
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/zelmora-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
     AppHost host;
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());

@@ -1,5 +1,9 @@
 #include "paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 QString withFolderSeparator(const QString& folder) {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')))
         return folder;
@@ -28,4 +32,31 @@ QString toLocalPath(const QString& pathText) {
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return out;
 #endif
+}
+
+QStringList programDataFoldersFor(const QString& programDir) {
+    const QDir dir(programDir);
+    return {dir.path(), QDir::cleanPath(dir.filePath(QStringLiteral(ZELMORA_DATA_FROM_BIN)))};
+}
+
+QStringList programDataFolders() { return programDataFoldersFor(QCoreApplication::applicationDirPath()); }
+
+bool isInstalledProgramFolder(const QString& programDir) {
+    return !programDir.isEmpty() && QFileInfo(programDataFoldersFor(programDir).last()).isDir();
+}
+
+QStringList sampleRouteFolders() {
+    QStringList folders;
+    for (const QString& f : programDataFolders())
+        folders << QDir(f).filePath(QStringLiteral("data"));
+    return folders;
+}
+
+QString routeFolderFor(const QString& folderOption, const QString& fileName, const QStringList& sampleFolders) {
+    if (!folderOption.isEmpty() || QFileInfo::exists(fileName))
+        return folderOption;
+    for (const QString& folder : sampleFolders)
+        if (QFileInfo(QDir(folder).filePath(fileName)).isFile())
+            return folder;
+    return folderOption;
 }

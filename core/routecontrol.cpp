@@ -87,13 +87,15 @@ void RouteControl::RouteReset(int mode) {
         return;
     const OptionValues& options = m.sim.options;
     RouteState& route = m.sim.io.route;
-    const QString fareFolder = withFolderSeparator(options.fareFolder);
-    const QString tapeFolder = withFolderSeparator(options.announcementFolder);
     m.host.sounds.SndPlay(options.sound.routeSetting, QStringLiteral("S1"), false, 0, {});
 
     const QString keitou = routeText(m_entry, mode);
     const qint16 kukan = startSection(sectionText(m_entry, mode));
     const QString number = routeNumberText(keitou);
+    const QStringList samples = sampleRouteFolders();
+    const QString fareFolder = routeFolderFor(options.fareFolder, number + QStringLiteral(".hy3"), samples);
+    const QString tapeFolder =
+        routeFolderFor(options.announcementFolder, number + QStringLiteral("tp.csv"), samples);
 
     // Both files are read before anything changes, the announcements first: a setting
     // that fails leaves the route, its announcements and the panel exactly as they were.

@@ -10,6 +10,7 @@
 
 #include "hostlib/osinfo.h"
 #include "hostlib/sjis.h"
+#include "paths.h"
 
 namespace {
 
@@ -253,8 +254,10 @@ QString settingsErrorMessage(int code, const QString& description) {
 QString settingsFolder() { return settingsFolderFor(QCoreApplication::applicationDirPath()); }
 
 QString settingsFolderFor(const QString& programDir) {
+    // An installed program keeps its settings per user even where its folder may be
+    // written (as root's /usr/bin).
     const QFileInfo dir(programDir);
-    if (!programDir.isEmpty() && dir.isDir() && dir.isWritable())
+    if (!programDir.isEmpty() && dir.isDir() && dir.isWritable() && !isInstalledProgramFolder(programDir))
         return programDir;
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(config);

@@ -60,8 +60,9 @@ SettingsRecord firstStartRecord(const QDate& today);
 // "内容:" + description.
 QString settingsErrorMessage(int code, const QString& description);
 
-// Where the settings live: the program's folder when it may be written, otherwise the
-// user's configuration folder (created when needed). Both reading and writing use it.
+// Where the settings live: the program's folder when it may be written and is not the
+// bin/ folder of an installed program, otherwise the user's configuration folder (created
+// when needed). Both reading and writing use it.
 QString settingsFolder();
 // The same rule for a given program folder.
 QString settingsFolderFor(const QString& programDir);

@@ -1,6 +1,5 @@
 #include "kana.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -8,6 +7,8 @@
 #include <mecab.h>
 #include <utility>
 #include <vector>
+
+#include "core/paths.h"
 
 #ifndef ZELMORA_MECAB_DICDIR
 #define ZELMORA_MECAB_DICDIR "/var/lib/mecab/dic/ipadic-utf8"
@@ -354,9 +355,12 @@ QString speechMarkup(const QString& reading) {
 QString defaultDictionaryDir() { return QStringLiteral(ZELMORA_MECAB_DICDIR); }
 
 QString userDictionaryPath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ZELMORA_USER_DIC_NAME));
-    if (QFileInfo(beside).isFile())
-        return beside;
+    // Beside the program (the build tree) or in an installed program's data folder.
+    for (const QString& folder : programDataFolders()) {
+        const QString path = QDir(folder).filePath(QStringLiteral(ZELMORA_USER_DIC_NAME));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
 #ifdef ZELMORA_USER_DIC_BUILD_PATH
     if (QFileInfo(QStringLiteral(ZELMORA_USER_DIC_BUILD_PATH)).isFile())
         return QStringLiteral(ZELMORA_USER_DIC_BUILD_PATH);

@@ -7,10 +7,31 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+// alsa-lib, where the build has it (Linux): SDL loads the same library to probe for a card.
+#ifdef ZELMORA_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace {
+
+#ifdef ZELMORA_HAVE_ALSA
+// alsa-lib prints every step of a failed card lookup to stderr, a screenful on a machine
+// without a sound card; its messages come here and are dropped. The fallback to the dummy
+// driver says once what they meant.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void routeSoundLibraryMessages() {
+#ifdef ZELMORA_HAVE_ALSA
+    snd_lib_error_set_handler(dropAlsaMessage);
+#endif
+}
+
+bool g_toldNoDevice = false;
 
 // Per-channel state shared with the mixer's thread. The mixer calls back on its own
 // thread when a sound ends by itself and on the caller's thread on a halt; no lock here
@@ -105,9 +126,14 @@ bool SdlAudio::open() {
     // SDL must leave Ctrl+C and SIGTERM to the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
+    routeSoundLibraryMessages();
     bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openMixer();
     if (!opened) {
         // No usable sound device: the dummy driver plays in real time into nothing.
+        if (!g_toldNoDevice) {
+            g_toldNoDevice = true;
+            std::fputs("zelmora: no audio device found, sound is off\n", stderr);
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openMixer();

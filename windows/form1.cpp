@@ -1,14 +1,19 @@
 #include "form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTime>
 #include <QWindow>
+#include <cmath>
 
+#include "assets/assets.h"
+#include "assets/panelface.h"
 #include "controls/digit/digitcell.h"
 #include "controls/digit/digitfaces.h"
 #include "controls/digit/digitrender.h"
@@ -43,6 +48,7 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     registerDigitFaces();
     chimei::installFontSubstitutes();
     setFixedSize(px(9660), px(5265));
+    m_builtIn = builtInPanelImage();
 
     // What the panel's layout keeps for its fare cells; everything else takes the defaults.
     DegitPropertyStore cellStore;
@@ -59,7 +65,8 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
         lbl->setObjectName(QStringLiteral("lblSeiriNum%1").arg(k));
         lbl->setAlignment(Qt::AlignCenter);
         lbl->setAttribute(Qt::WA_TranslucentBackground);
-        lbl->setFont(labelFont(QString::fromUtf16(kNumberFace), 12.75));
+        m_labelFonts[k] = labelFont(QString::fromUtf16(kNumberFace), 12.75);
+        lbl->setFont(m_labelFonts[k]);
         QPalette lp = lbl->palette();
         lp.setColor(QPalette::WindowText, Qt::white);
         lbl->setPalette(lp);
@@ -73,6 +80,8 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
             lbl->setGeometry(px(LabelX0 + CellPitch * c), px(LabelY[r]), px(780), px(330));
             connect(cell, &DegitControl::DblClick, this, [this, k] { cellDoubleClicked(k); });
         }
+        m_placed.append({cell, cell->geometry()});
+        m_placed.append({lbl, lbl->geometry()});
         m_degit[k] = cell;
         m_labels[k] = lbl;
     }
@@ -81,6 +90,7 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     m_chimei->setObjectName(QStringLiteral("ChimeiCtl"));
     m_chimei->readProperties({});
     m_chimei->setGeometry(unitRect(2085, 495, 5850, 585));
+    m_placed.append({m_chimei, m_chimei->geometry()});
 
     const int timeX[2] = {5595, 5985};
     const int timeKeta[2] = {4, 2};
@@ -92,9 +102,11 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
         m_time[i]->ReadProperties(timeStore);
         m_time[i]->setGeometry(unitRect(timeX[i], 30, 345, 330));
         m_time[i]->hide();
+        m_placed.append({m_time[i], m_time[i]->geometry()});
     }
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &Form1::clockTick);
+    createActions();
 }
 
 Form1::~Form1() = default;
@@ -108,15 +120,22 @@ void Form1::clockTick() {
 void Form1::SeirikenNumSet(int style, int pad) {
     const SeirikenLabels l = seirikenLabels(style, pad != 0);
     if (l.label1Face == LabelFace::Gothic)
-        m_labels[1]->setFont(labelFont(QString::fromUtf16(kPGothicFace), m_labels[1]->font().pointSizeF()));
+        setLabelFont(1, labelFont(QString::fromUtf16(kPGothicFace), m_labelFonts[1].pointSizeF()));
     else if (l.label1Face == LabelFace::Number)
-        m_labels[1]->setFont(labelFont(QString::fromUtf16(kNumberFace), m_labels[1]->font().pointSizeF()));
+        setLabelFont(1, labelFont(QString::fromUtf16(kNumberFace), m_labelFonts[1].pointSizeF()));
     for (int k = 1; k <= 24; ++k)
         if (l.texts[k - 1])
             m_labels[k]->setText(*l.texts[k - 1]);
-    QFont f = m_labels[1]->font();
+    QFont f = m_labelFonts[1];
     f.setPointSizeF(13);
-    m_labels[1]->setFont(f);
+    setLabelFont(1, f);
+}
+
+void Form1::setLabelFont(int k, const QFont& font) {
+    m_labelFonts[k] = font;
+    QFont shown = font;
+    shown.setPointSizeF(font.pointSizeF() * m_scale);
+    m_labels[k]->setFont(shown);
 }
 
 void Form1::setLabelsVisible(bool on) {
@@ -134,27 +153,195 @@ void Form1::setLabelColor(qint32 color) {
 
 void Form1::setPicture(const QImage& image) {
     m_picture = image;
+    m_pictureBuiltIn = !image.isNull() && image == m_builtIn;
     update();
 }
 
 QRegion Form1::roundShape() const {
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, width(), height()), 6, 6);
+    path.addRoundedRect(QRectF(0, 0, width(), height()), 6 * m_scale, 6 * m_scale);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void Form1::applyRoundShape() {
-    setMask(roundShape());
+    m_rounded = true;
+    if (!m_fullScreen)
+        setMask(roundShape());
     update();
 }
 
 void Form1::paintEvent(QPaintEvent*) {
-    // The picture is drawn unscaled from the top left; a larger one is cut at the edges,
-    // a smaller one leaves the window's grey around it.
+    // The picture is drawn from the panel's top left at the panel's scale; a larger one is
+    // cut at the edges, a smaller one leaves the window's grey around it.
     QPainter p(this);
-    p.fillRect(rect(), kWindowGrey);
-    if (!m_picture.isNull())
-        p.drawImage(0, 0, m_picture);
+    const QRect panel = panelRect();
+    if (m_fullScreen)
+        p.fillRect(rect(), Qt::black);
+    p.fillRect(panel, kWindowGrey);
+    if (m_picture.isNull())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    const qreal device = m_scale * dpr;
+    if (m_pictureBuiltIn && !qFuzzyCompare(device, 1.0)) {
+        // The built-in face is drawn again for the device pixels, by the code that made
+        // the image, so that its lines and letters stay sharp.
+        if (m_faceFor != device) {
+            m_face = panelFaceImage(device);
+            m_face.setDevicePixelRatio(dpr);
+            m_faceFor = device;
+        }
+        p.drawImage(panel.topLeft(), m_face);
+        return;
+    }
+    p.setClipRect(panel);
+    if (m_scale == 1.0)
+        p.drawImage(panel.topLeft(), m_picture);
+    else
+        p.drawImage(QRectF(panel.topLeft(), QSizeF(m_picture.size()) * m_scale), m_picture);
+}
+
+qreal Form1::zoomStep(qreal zoom) {
+    if (!std::isfinite(zoom))
+        return MinZoom;
+    return qBound(MinZoom, std::round(zoom * 2) / 2, MaxZoom);
+}
+
+QSize Form1::windowSizeAt(qreal zoom) const {
+    return QSize(qRound(kPanelFaceWidth * zoom), qRound(kPanelFaceHeight * zoom));
+}
+
+void Form1::setZoom(qreal zoom) {
+    const qreal z = zoomStep(zoom);
+    if (z == m_zoom)
+        return;
+    m_zoom = z;
+    if (!m_fullScreen) {
+        m_scale = z;
+        setFixedSize(windowSizeAt(z));
+        layoutPanel();
+        if (m_rounded)
+            setMask(roundShape());
+    }
+    updateActions();
+    update();
+}
+
+qreal Form1::fullScreenScale(const QSize& screen) {
+    const qreal fit = qMin(qreal(screen.width()) / kPanelFaceWidth, qreal(screen.height()) / kPanelFaceHeight);
+    return qMax(0.5, std::floor(fit * 2) / 2);
+}
+
+void Form1::setPanelFullScreen(bool on) {
+    if (on == m_fullScreen)
+        return;
+    m_placing = false;
+    m_dragging = false;
+    if (on) {
+        m_normalPos = pos();
+        m_fullScreen = true;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        clearMask();
+        showFullScreen();
+        // The window manager may size the window later; resizeEvent lays it out again then.
+        m_scale = fullScreenScale(size());
+        layoutPanel();
+    } else {
+        m_fullScreen = false;
+        showNormal();
+        m_scale = m_zoom;
+        m_origin = QPoint();
+        setFixedSize(windowSizeAt(m_zoom));
+        move(m_normalPos);
+        layoutPanel();
+        if (m_rounded)
+            setMask(roundShape());
+    }
+    updateActions();
+    update();
+    Q_EMIT fullScreenChanged(on);
+}
+
+QRect Form1::panelRect() const {
+    return QRect(m_origin, QSize(qRound(kPanelFaceWidth * m_scale), qRound(kPanelFaceHeight * m_scale)));
+}
+
+QRect Form1::scaled(const QRect& at1x) const {
+    // Edges are scaled, not sizes, so that controls that meet at 1× still meet.
+    const int left = qRound(at1x.left() * m_scale);
+    const int top = qRound(at1x.top() * m_scale);
+    const int right = qRound((at1x.left() + at1x.width()) * m_scale);
+    const int bottom = qRound((at1x.top() + at1x.height()) * m_scale);
+    return QRect(m_origin + QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+void Form1::layoutPanel() {
+    if (m_fullScreen) {
+        const QSize panel = panelRect().size();
+        m_origin = QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2);
+    }
+    for (const Placed& p : m_placed) {
+        const QRect r = scaled(p.at1x);
+        if (p.widget == m_chimei)
+            m_chimei->setFixedSize(r.size());
+        p.widget->setGeometry(r);
+    }
+    for (int k = 0; k <= 24; ++k)
+        setLabelFont(k, m_labelFonts[k]);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_fullScreen)
+        return;
+    m_scale = fullScreenScale(size());
+    layoutPanel();
+    update();
+}
+
+void Form1::createActions() {
+    const auto make = [this](const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setShortcuts(keys);
+        // Also from the control panel, which usually has the focus; a held key acts once.
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        a->setAutoRepeat(false);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    m_fullScreenAction = make(QStringLiteral("全画面表示"), {QKeySequence(Qt::Key_F11)},
+                              [this] { setPanelFullScreen(!m_fullScreen); });
+    m_fullScreenAction->setCheckable(true);
+    m_zoomInAction = make(QStringLiteral("拡大"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                          [this] { zoomIn(); });
+    m_zoomOutAction = make(QStringLiteral("縮小"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { zoomOut(); });
+    m_zoomResetAction = make(QStringLiteral("等倍"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(1.0); });
+    m_leaveAction = make(QStringLiteral("全画面表示を終了"), {QKeySequence(Qt::Key_Escape)},
+                         [this] { setPanelFullScreen(false); });
+    updateActions();
+}
+
+void Form1::updateActions() {
+    m_fullScreenAction->setChecked(m_fullScreen);
+    m_zoomInAction->setEnabled(!m_fullScreen && m_zoom < MaxZoom);
+    m_zoomOutAction->setEnabled(!m_fullScreen && m_zoom > MinZoom);
+    m_zoomResetAction->setEnabled(!m_fullScreen && m_zoom != 1.0);
+    m_leaveAction->setEnabled(m_fullScreen);
+}
+
+QList<QAction*> Form1::menuActions() const {
+    return {m_fullScreenAction, m_zoomInAction, m_zoomOutAction, m_zoomResetAction};
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(m_fullScreenAction);
+    menu.addSeparator();
+    menu.addAction(m_zoomInAction);
+    menu.addAction(m_zoomOutAction);
+    menu.addAction(m_zoomResetAction);
+    menu.exec(event->globalPos());
 }
 
 void Form1::showAt(const QPoint& where) {
@@ -181,8 +368,9 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::mousePressEvent(QMouseEvent* event) {
     m_placing = false;
-    // Only a left press on the background itself moves the window, as a title bar would.
-    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
+    // Only a left press on the background itself moves the window, as a title bar would;
+    // a full screen panel stays where it is.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()) || m_fullScreen)
         return;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
@@ -235,10 +423,17 @@ void Form1::cellDoubleClicked(int k) {
     Q_EMIT controlPanelEnabledRequested(true);
 }
 
-FormInfo Form1::GetFormInfo() const { return {toUnits(x()), toUnits(y())}; }
+FormInfo Form1::GetFormInfo() const {
+    const QPoint at = m_fullScreen ? m_normalPos : pos();
+    return {toUnits(at.x()), toUnits(at.y())};
+}
 
 void Form1::SetFormInfo(const FormInfo& info) {
     const QPoint where(px(info.left), px(info.top));
+    if (m_fullScreen) {
+        m_normalPos = where;  // taken up when full screen ends
+        return;
+    }
     m_wanted = where;  // while the first placement is watched, this is the place to keep
     move(where);
 }

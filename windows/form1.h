@@ -1,8 +1,14 @@
 #pragma once
 // The fare panel: a borderless, round-cornered picture of the display with 24 fare cells,
 // their ticket-number labels, the stop-name line and two (hidden) clock cells.
+//
+// The panel can be zoomed (1× to 4× by halves) and shown full screen; its right-click menu
+// and keys do both. Every control is laid out at the scale and draws itself sharp at it,
+// and so does the built-in panel face.
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -12,6 +18,7 @@
 #include "core/settingsrecord.h"
 #include "settings/backlight.h"
 
+class QAction;
 class QLabel;
 class M_DegitEm;
 class ChimeiCtl_KX;
@@ -35,7 +42,8 @@ public:
     void SeirikenNumSet(int style, int pad);
     void setLabelsVisible(bool on);
 
-    // The rounded window shape over the client area (12 × 12 corner ellipse).
+    // The rounded window shape over the client area (12 × 12 corner ellipse at 1×, scaled
+    // with the zoom); none while full screen.
     void applyRoundShape();
     QRegion roundShape() const;
 
@@ -69,12 +77,44 @@ public:
     // Whether the last left-button press moved the window by itself (no window manager).
     bool movingByHand() const { return m_dragging; }
 
+    // Zoom of the window: 1 to 4 by halves; any other value is taken to the nearest step
+    // in that range (zoomStep). The window keeps its top left corner.
+    static constexpr qreal MinZoom = 1.0, MaxZoom = 4.0;
+    static qreal zoomStep(qreal zoom);
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal zoom);
+    void zoomIn() { setZoom(m_zoom + 0.5); }
+    void zoomOut() { setZoom(m_zoom - 0.5); }
+
+    // Full screen: the panel on its screen at the largest whole or half factor that fits
+    // (fullScreenScale), centred on black. Leaving it restores the window's place and zoom;
+    // the settings keep the place the window had before.
+    static qreal fullScreenScale(const QSize& screen);
+    bool isPanelFullScreen() const { return m_fullScreen; }
+    void setPanelFullScreen(bool on);
+
+    // The scale the panel is drawn at now (the zoom, or the full screen factor), and the
+    // rectangle it takes in the window.
+    qreal panelScale() const { return m_scale; }
+    QRect panelRect() const;
+
+    // The panel menu's actions, with their keys working in every window of the program:
+    // "全画面表示" F11, "拡大" Ctrl++, "縮小" Ctrl+-, "等倍" Ctrl+0, and Esc leaving full screen.
+    QList<QAction*> menuActions() const;
+    QAction* fullScreenAction() const { return m_fullScreenAction; }
+    QAction* zoomInAction() const { return m_zoomInAction; }
+    QAction* zoomOutAction() const { return m_zoomOutAction; }
+    QAction* zoomResetAction() const { return m_zoomResetAction; }
+    QAction* leaveFullScreenAction() const { return m_leaveAction; }
+
 Q_SIGNALS:
     // The control panel is to be disabled (false) and enabled again around the digit
     // settings dialog.
     void controlPanelEnabledRequested(bool enabled);
     // Only the control panel ends the program: closing the panel asks it instead.
     void closeRequested();
+    // Full screen began or ended; the control panel is to be kept in front of the panel.
+    void fullScreenChanged(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,9 +124,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void clockTick();
+    void createActions();
+    void updateActions();
+    // Places every control at the current scale and origin.
+    void layoutPanel();
+    QRect scaled(const QRect& at1x) const;
+    QSize windowSizeAt(qreal zoom) const;
+    void setLabelFont(int k, const QFont& font);
 
     HostLibrary& m_library;
     std::array<M_DegitEm*, 25> m_degit{};
@@ -100,4 +149,30 @@ private:
     bool m_placing = false;
     QPoint m_wanted;
     QPoint m_dragOffset;
+
+    // Each control's place at 1× (in pixels) and the label fonts at 1×.
+    struct Placed {
+        QWidget* widget;
+        QRect at1x;
+    };
+    QList<Placed> m_placed;
+    std::array<QFont, 25> m_labelFonts;
+    // The built-in image, to tell it from a user's picture: the built-in face is drawn
+    // afresh at scales other than 1× (m_face, made for m_faceFor device pixels per pixel).
+    QImage m_builtIn;
+    bool m_pictureBuiltIn = false;
+    QImage m_face;
+    qreal m_faceFor = 0;
+
+    qreal m_zoom = 1.0;
+    qreal m_scale = 1.0;
+    QPoint m_origin;
+    bool m_fullScreen = false;
+    bool m_rounded = false;
+    QPoint m_normalPos;
+    QAction* m_fullScreenAction = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_zoomResetAction = nullptr;
+    QAction* m_leaveAction = nullptr;
 };

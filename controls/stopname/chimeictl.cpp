@@ -1,6 +1,7 @@
 #include "chimeictl.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 #include <limits>
 
@@ -75,7 +76,7 @@ void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell, int code) {
     const DotGrid dots = sampleCell(m_picture3, cell, code, m_fontMode, m_fontBold);
     if (cell.isEmpty())
         return;
-    drawDots(m_surface, x, y, dots, rgbFromBgr(m_foreColor));
+    stamp(x, y, dots, rgbFromBgr(m_foreColor));
     m_drawn.append({x, cell, dots});
     m_blank = false;
     update();
@@ -84,8 +85,8 @@ void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell, int code) {
 void ChimeiCtl_KX::DrawTsugiwa() {
     m_tsugiwa = sampleTsugiwa(m_picture3, m_tsugiwaMode, m_tsugiwaFontMode, m_tsugiwaBold);
     const QRgb color = rgbFromBgr(m_tsugiwaColor);
-    drawDots(m_surface, 0, 0, m_tsugiwa.tsugi, color);
-    drawDots(m_surface, kFullPitch, 0, m_tsugiwa.wa, color);
+    stamp(0, 0, m_tsugiwa.tsugi, color);
+    stamp(kFullPitch, 0, m_tsugiwa.wa, color);
     m_hasTsugiwa = true;
     m_blank = false;
     update();
@@ -259,8 +260,16 @@ int ChimeiCtl_KX::surfaceLeft() const {
     return isScrolling() ? scrollPosition().left : m_stillLeft;
 }
 
+void ChimeiCtl_KX::stamp(int x, int y, const DotGrid& dots, QRgb color) {
+    drawDots(m_surface, x, y, dots, color);
+    m_stamps.append({x, y, dots, color});
+    m_scaledFor = 0;
+}
+
 void ChimeiCtl_KX::eraseSurface() {
     m_surface.fill(rgbFromBgr(m_backColor));
+    m_stamps.clear();
+    m_scaledFor = 0;
     m_drawn.clear();
     m_hasTsugiwa = false;
     m_blank = true;
@@ -308,6 +317,22 @@ void ChimeiCtl_KX::paintEvent(QPaintEvent*) {
     m_paintedLeft = left;
     QPainter p(this);
     p.fillRect(rect(), rgbFromBgr(m_backColor));
-    // Picture1 hangs one pixel above the frame.
-    p.drawImage(QPoint(left, -1), m_surface);
+    const qreal dpr = devicePixelRatioF();
+    const qreal scale = dpr * width() / kWidth;  // device pixels per pixel of the line
+    if (qFuzzyCompare(scale, 1.0)) {
+        // Picture1 hangs one pixel above the frame.
+        p.drawImage(QPoint(left, -1), m_surface);
+        return;
+    }
+    // Scaling the surface's image would give dots of uneven sizes (or blurred ones):
+    // draw them again, each a square block of whole device pixels, placed on whole pixels.
+    if (m_scaledFor != scale) {
+        m_scaled = QImage(qCeil(m_surface.width() * scale), qCeil(m_surface.height() * scale), QImage::Format_RGB32);
+        m_scaled.fill(rgbFromBgr(m_backColor));
+        for (const DotStamp& s : m_stamps)
+            drawDotsScaled(m_scaled, s.x, s.y, s.dots, s.color, scale);
+        m_scaled.setDevicePixelRatio(dpr);
+        m_scaledFor = scale;
+    }
+    p.drawImage(QPointF(qRound(left * scale) / dpr, qRound(-scale) / dpr), m_scaled);
 }

@@ -7,7 +7,8 @@
 // A text too long for the line scrolls from right to left in endless passes: the position
 // is a function of the time since the scroll began, and a timer repaints at most once per
 // display frame while the text moves, so nothing blocks and a slow frame never slows the
-// text.
+// text. Laid out larger than 390 × 39 (a zoomed panel) or on a screen with a device pixel
+// ratio, the line draws every dot afresh as a square block of whole device pixels.
 
 #include <QImage>
 #include <QList>
@@ -136,6 +137,7 @@ private:
     void stopScroll();
     void retime(int newSpeed, int newWait);
     void onFrame();
+    void stamp(int x, int y, const chimei::DotGrid& dots, QRgb color);
 
     // Property fields.
     quint32 m_backColor = 0x404040;
@@ -169,4 +171,16 @@ private:
     qint64 m_scrollStart = 0;
     int m_paintedLeft = 0;
     QTimer m_frameTimer;
+
+    // Every dot grid drawn on Picture1 since it was last erased, to draw the surface again
+    // at another scale; and that drawing, made for m_scaledFor device pixels per pixel.
+    struct DotStamp {
+        int x = 0;
+        int y = 0;
+        chimei::DotGrid dots;
+        QRgb color = 0;
+    };
+    QList<DotStamp> m_stamps;
+    QImage m_scaled;
+    qreal m_scaledFor = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "fontsubst.h"
@@ -90,6 +91,9 @@ QFont SampleSurface::font() const {
     QFont f(m_family);
     f.setPixelSize(std::max(1, int(std::lround(m_points * 96.0 / 72.0))));
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    // Light hinting, as fontconfig gives by default: on a scaled screen Qt would drop the
+    // hinting, and the glyphs' pixels (so the dots) would differ from those at 1×.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
 }
 
@@ -141,6 +145,24 @@ void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color) {
             }
         }
     }
+}
+
+void drawDotsScaled(QImage& surface, int x, int y, const DotGrid& dots, QRgb color, qreal scale) {
+    // The dot's own size, rounded, but always a whole pixel short of the narrowest pitch
+    // that rounding leaves, so that neighbouring dots never touch.
+    const int size = qMax(1, qMin(qRound(kDotSize * scale), int(std::floor(kDotPitch * scale)) - 1));
+    const QRect bounds = surface.rect();
+    for (int j = 0; j < kGridDots; ++j)
+        for (int i = 0; i < kGridDots; ++i) {
+            if (!dots.lit(i, j))
+                continue;
+            const QRect dot(qRound((x + kDotPitch * i) * scale), qRound((y + kDotPitch * j) * scale), size, size);
+            const QRect shown = dot.intersected(bounds);
+            for (int yy = shown.top(); yy <= shown.bottom(); ++yy) {
+                auto* line = reinterpret_cast<QRgb*>(surface.scanLine(yy));
+                std::fill(line + shown.left(), line + shown.right() + 1, color);
+            }
+        }
 }
 
 DotGrid sampleCell(SampleSurface& picture3, const QString& cell, int fontMode, bool fontBold) {

@@ -76,6 +76,12 @@ private:
 // surface are clipped.
 void drawDots(QImage& surface, int x, int y, const DotGrid& dots, QRgb color);
 
+// drawDots on a surface `scale` times as large (device pixels at a device pixel ratio,
+// times a zoom): every dot a square block of about 2 × scale whole pixels at its scaled
+// place, rounded, with at least one pixel between neighbours, so that all dots keep one
+// size and sharp edges at any scale.
+void drawDotsScaled(QImage& surface, int x, int y, const DotGrid& dots, QRgb color, qreal scale);
+
 // The sampling part of DrawDot40: clears Picture3, and for a non-empty cell applies the
 // character replacements, chooses the face from fontMode, the weight from fontBold,
 // prints at (0, 1) and returns the dots. Picture3 keeps the glyph, face and weight.

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void filePath();
     void folderWithBackslashesOpens();
     void emptyFolderReadsWorkingDirectory();
+    void sampleRouteFolderIsTheLastResort_data();
+    void sampleRouteFolderIsTheLastResort();
     void sections_data();
     void sections();
     void damagedFileKeepsPreviousRoute_data();
@@ -144,6 +146,47 @@ void TestFareFile::emptyFolderReadsWorkingDirectory() {
     QDir::setCurrent(old);
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(io.table.stopName(2), QStringLiteral("停留所2"));
+}
+
+void TestFareFile::sampleRouteFolderIsTheLastResort_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("inWorkingFolder");
+    QTest::addColumn<QStringList>("samplesHoldingIt");
+    QTest::addColumn<QString>("folder");
+    // An installed program started from a menu runs in the home folder: the sample route
+    // must still be found there.
+    QTest::newRow("empty option, only in a sample folder") << "" << false << QStringList{"b"} << "b";
+    QTest::newRow("first sample folder that has it") << "" << false << QStringList{"a", "b"} << "a";
+    // A route of the user's in the working folder must not be shadowed by the sample.
+    QTest::newRow("in the working folder too") << "" << true << QStringList{"a"} << "";
+    // A folder chosen in the options is never second-guessed, even when the file is missing.
+    QTest::newRow("folder option set") << "routes" << false << QStringList{"a"} << "routes";
+    QTest::newRow("nowhere: the missing-file message names the bare name") << "" << false << QStringList{} << "";
+}
+
+void TestFareFile::sampleRouteFolderIsTheLastResort() {
+    QFETCH(QString, option);
+    QFETCH(bool, inWorkingFolder);
+    QFETCH(QStringList, samplesHoldingIt);
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    for (const char* name : {"work", "a", "b"})
+        QVERIFY(root.mkpath(QString::fromLatin1(name)));
+    const auto touch = [&](const QString& sub) {
+        QFile f(root.filePath(sub + QStringLiteral("/12.hy3")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    if (inWorkingFolder)
+        touch(QStringLiteral("work"));
+    for (const QString& s : samplesHoldingIt)
+        touch(s);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(root.filePath(QStringLiteral("work")));
+    const QString chosen = routeFolderFor(option, QStringLiteral("12.hy3"), {root.filePath("a"), root.filePath("b")});
+    QDir::setCurrent(old);
+    const QString expected = folder == QLatin1String("a") || folder == QLatin1String("b") ? root.filePath(folder) : folder;
+    QCOMPARE(chosen, expected);
 }
 
 void TestFareFile::sections_data() {

@@ -234,6 +234,11 @@ void TestSettingsFile::folderFallsBackToConfiguration() {
     // configuration folder, which is made when missing.
     QCOMPARE(settingsFolderFor(m_dir.filePath(QStringLiteral("installed/bin"))), config);
     QVERIFY(QFileInfo(config).isDir());
+    // An installed program's bin/ (its prefix holds share/zelmora) that root may write
+    // must not collect settings files either.
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("prefix/bin")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("prefix/share/zelmora")));
+    QCOMPARE(settingsFolderFor(m_dir.filePath(QStringLiteral("prefix/bin"))), config);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

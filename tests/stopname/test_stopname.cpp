@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include <QFontInfo>
+#include <QProcess>
+#include <cstdio>
 #include <QMetaProperty>
 
 #include "controls/stopname/chimeictl.h"
@@ -55,6 +57,40 @@ void compareWithSurface(ChimeiCtl_KX& ctl) {
         }
 }
 
+// The 4-connected blocks of one colour: bounding box and pixel count of each.
+struct Block {
+    QRect box;
+    int pixels = 0;
+    bool solid() const { return pixels == box.width() * box.height(); }
+};
+QList<Block> blocksOf(const QImage& img, QRgb color) {
+    QList<Block> blocks;
+    QList<bool> seen(qsizetype(img.width()) * img.height(), false);
+    const auto is = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && (img.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    };
+    for (int y0 = 0; y0 < img.height(); ++y0)
+        for (int x0 = 0; x0 < img.width(); ++x0) {
+            if (!is(x0, y0) || seen[qsizetype(y0) * img.width() + x0])
+                continue;
+            Block b;
+            QList<QPoint> todo{QPoint(x0, y0)};
+            seen[qsizetype(y0) * img.width() + x0] = true;
+            while (!todo.isEmpty()) {
+                const QPoint q = todo.takeLast();
+                b.box = b.box.isNull() ? QRect(q, q) : b.box.united(QRect(q, q));
+                ++b.pixels;
+                for (QPoint n : {q + QPoint(1, 0), q - QPoint(1, 0), q + QPoint(0, 1), q - QPoint(0, 1)})
+                    if (is(n.x(), n.y()) && !seen[qsizetype(n.y()) * img.width() + n.x()]) {
+                        seen[qsizetype(n.y()) * img.width() + n.x()] = true;
+                        todo.append(n);
+                    }
+            }
+            blocks.append(b);
+        }
+    return blocks;
+}
+
 }  // namespace
 
 class TestStopName : public QObject {
@@ -71,6 +107,9 @@ private Q_SLOTS:
     void replacements();
     void greyIsNoDot();
     void dotGeometry();
+    void scaledDotsAreEqualSquares_data();
+    void scaledDotsAreEqualSquares();
+    void samplingIgnoresTheScreenScale();
     void prefixSizes();
     void prefixFaces_data();
     void prefixFaces();
@@ -92,6 +131,8 @@ private Q_SLOTS:
     void longNameIsBounded();
     void colours();
     void backColorErases();
+    void zoomedLineDrawsSquareDots_data();
+    void zoomedLineDrawsSquareDots();
     void scrollsOnTheClock();
     void speedZeroBecomesOne();
     void newTextEndsScroll_data();
@@ -256,6 +297,69 @@ void TestStopName::dotGeometry() {
     // Drawing past any edge is clipped, not a crash.
     drawDots(s, -20, -20, d, c);
     drawDots(s, 55, 30, d, c);
+}
+
+void TestStopName::scaledDotsAreEqualSquares_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1x") << 1.0;
+    // Plain image scaling gives 2- and 3-pixel dots in turn at 1.25 and 1.75.
+    QTest::newRow("1.25x") << 1.25;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("1.75x") << 1.75;
+    QTest::newRow("2x") << 2.0;
+    QTest::newRow("3x") << 3.0;
+}
+
+void TestStopName::scaledDotsAreEqualSquares() {
+    QFETCH(qreal, scale);
+    DotGrid d;
+    for (QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(5, 7), QPoint(6, 7), QPoint(13, 13)})
+        d.set(p.x(), p.y());
+    QImage s(qCeil(60 * scale), qCeil(45 * scale), QImage::Format_RGB32);
+    s.fill(Qt::black);
+    const QRgb c = qRgb(255, 190, 0);
+    drawDotsScaled(s, 7, 1, d, c, scale);
+    const QList<Block> blocks = blocksOf(s, c);
+    // Neighbouring dots never touch: every dot is a block of its own.
+    QCOMPARE(blocks.size(), d.count());
+    for (const Block& b : blocks) {
+        QVERIFY(b.solid());
+        QCOMPARE(b.box.size(), blocks.first().box.size());
+        QCOMPARE(b.box.width(), b.box.height());
+        QVERIFY(qAbs(b.box.width() - 2 * scale) <= 0.5);
+    }
+    // Nothing but the dot colour and the background.
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            QVERIFY(s.pixel(x, y) == c || s.pixel(x, y) == qRgb(0, 0, 0));
+}
+
+void TestStopName::samplingIgnoresTheScreenScale() {
+    // Qt renders text unhinted once a screen scale is active; the sampled glyphs, so the
+    // dots, must still be those of 1×. This program itself, run on a scaled screen, prints
+    // the dots it samples, to compare with those sampled here.
+    const QStringList cells{u"役"_qs, u"所"_qs, u"前"_qs, u"駅"_qs, u"AB"_qs, u"ｴｷ"_qs};
+    const auto dotsHere = [&] {
+        QString out;
+        for (const QString& c : cells)
+            out += cellDots(c).toText() + cellDots(c, 1, true).toText();
+        return out;
+    };
+    if (qEnvironmentVariableIsSet("ZELMORA_PRINT_DOTS")) {
+        std::fputs(qPrintable(u"<dots>"_qs + dotsHere() + u"</dots>\n"_qs), stdout);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_SCALE_FACTOR"_qs, u"2"_qs);
+    env.insert(u"ZELMORA_PRINT_DOTS"_qs, u"1"_qs);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"samplingIgnoresTheScreenScale"_qs});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype from = out.indexOf(u"<dots>"_qs), to = out.indexOf(u"</dots>"_qs);
+    QVERIFY2(from >= 0 && to > from, qPrintable(out));
+    QCOMPARE(out.mid(from + 6, to - from - 6), dotsHere());
 }
 
 void TestStopName::prefixSizes() {
@@ -646,6 +750,56 @@ void TestStopName::backColorErases() {
     compareWithSurface(ctl);
     ctl.SetChimei(u"本町"_qs);
     QVERIFY(hasColor(ctl.surface(), fore));
+}
+
+void TestStopName::zoomedLineDrawsSquareDots_data() {
+    // The line's scale is the zoom times the device pixel ratio: 1.25 and 1.75 are what a
+    // 125 % or 175 % screen gives, where plain image scaling makes 2- and 3-pixel dots.
+    QTest::addColumn<qreal>("zoom");
+    QTest::newRow("1.25x") << 1.25;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("1.75x") << 1.75;
+    QTest::newRow("2x") << 2.0;
+    QTest::newRow("3x") << 3.0;
+}
+
+void TestStopName::zoomedLineDrawsSquareDots() {
+    QFETCH(qreal, zoom);
+    const auto shown = [](ChimeiCtl_KX& ctl) {
+        ctl.setTsugiwaMode(2);
+        ctl.SetChimei(u"本町"_qs);
+        return ctl.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ChimeiCtl_KX plain;
+    ChimeiCtl_KX zoomed;
+    zoomed.setFixedSize(qRound(ChimeiCtl_KX::kWidth * zoom), qRound(ChimeiCtl_KX::kHeight * zoom));
+    const QImage one = shown(plain);
+    const QImage big = shown(zoomed);
+    const QRgb back = rgbFromBgr(zoomed.BackColor());
+    const QRgb prefix = rgbFromBgr(zoomed.TsugiwaColor());
+    const QRgb name = rgbFromBgr(zoomed.ForeColor());
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x) {
+            const QRgb px = big.pixel(x, y) & 0xFFFFFF;
+            QVERIFY2(px == (back & 0xFFFFFF) || px == (prefix & 0xFFFFFF) || px == (name & 0xFFFFFF),
+                     qPrintable(u"blended pixel at %1,%2"_qs.arg(x).arg(y)));
+        }
+    for (QRgb color : {prefix, name}) {
+        const QList<Block> small = blocksOf(one, color);
+        const QList<Block> blocks = blocksOf(big, color);
+        // The same dots, each a solid square of one size; the top row is cut by the frame.
+        QCOMPARE(blocks.size(), small.size());
+        QSize full;
+        for (const Block& b : blocks) {
+            QVERIFY(b.solid());
+            if (b.box.top() > 0) {
+                if (full.isEmpty())
+                    full = b.box.size();
+                QCOMPARE(b.box.size(), full);
+            }
+        }
+        QCOMPARE(full.width(), full.height());
+    }
 }
 
 void TestStopName::scrollsOnTheClock() {
