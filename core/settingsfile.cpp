@@ -153,6 +153,7 @@ struct Writer {
 
 // Reads fields while they fit; after the first that does not, reads nothing more.
 struct Reader {
+    explicit Reader(const QByteArray& bytes) : in(bytes) {}
     const QByteArray& in;
     qint64 pos = 0;
     SettingsReadResult result;
@@ -223,7 +224,7 @@ QByteArray encodeSettings(const SettingsRecord& record) {
 }
 
 SettingsReadResult decodeSettings(const QByteArray& bytes, SettingsRecord& record) {
-    Reader r{bytes};
+    Reader r(bytes);
     visitFields(record, r);
     return r.result;
 }
@@ -231,7 +232,7 @@ SettingsReadResult decodeSettings(const QByteArray& bytes, SettingsRecord& recor
 QList<SettingsField> describeSettings(const QByteArray& bytes, SettingsReadResult* result) {
     QList<SettingsField> fields;
     SettingsRecord scratch;
-    Reader r{bytes};
+    Reader r(bytes);
     r.fields = &fields;
     visitFields(scratch, r);
     if (result)
