@@ -9,6 +9,7 @@ qt6-base-dev qt6-base-dev-tools libgl-dev
 libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev
 libespeak-ng-dev libmecab-dev mecab-utils
 libbenchmark-dev
+libtomlplusplus-dev libzxing-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins
