@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -141,6 +142,7 @@ void frmCtl::build() {
         auto* s = new QShortcut(key, this);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(false);
+        m_shortcuts.push_back(s);
         connect(s, &QShortcut::activated, this, fn);
     };
     shortcut(QKeySequence(Qt::Key_Space), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
@@ -385,6 +387,7 @@ void frmCtl::buildPreview() {
     m_companyList = new QComboBox(m_previewArea);
     m_companyList->setObjectName(QStringLiteral("companyList"));
     m_companyList->setFocusPolicy(Qt::NoFocus);
+    m_companyList->view()->window()->installEventFilter(this);
     m_previewMenu = new QMenu(this);
     m_previewMenu->addAction(QStringLiteral("コピー(&C)"), this, &frmCtl::copyPreview);
     setPreviewSize(m_previewArea->width(), 120);
@@ -530,6 +533,21 @@ bool frmCtl::keypadInFront() const {
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+    // While the company list is open its keys are the list's (Return chooses a company):
+    // the console's shortcuts, where Return would start a route setting, rest meanwhile,
+    // and until the key that closed the list has been handled.
+    if (QWidget* list = m_companyList->view()->window(); watched == list) {
+        if (event->type() == QEvent::Show) {
+            for (QShortcut* s : m_shortcuts)
+                s->setEnabled(false);
+        } else if (event->type() == QEvent::Hide) {
+            QTimer::singleShot(0, this, [this, list] {
+                if (!list->isVisible())
+                    for (QShortcut* s : m_shortcuts)
+                        s->setEnabled(true);
+            });
+        }
+    }
     if (watched == m_previewPicture) {
         if (event->type() == QEvent::Paint) {
             QPainter g(m_previewPicture);

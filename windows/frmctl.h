@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "core/announcements.h"
 #include "core/routecontrol.h"
@@ -22,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QSlider;
 
 class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview, public SeirikenConsole {
@@ -167,6 +169,7 @@ private:
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
     void keepAnchor();
 
+    std::vector<QShortcut*> m_shortcuts;  // the keyboard's keys, resting while the company list is open
     std::array<QFrame*, 2> m_frames{};
     std::array<QListWidget*, 5> m_routeLists{};
     std::array<QListWidget*, 3> m_sectionLists{};
