@@ -1,10 +1,12 @@
 // The console's preview on a real X server with a window manager (run under Xvfb and
-// openbox), keys pressed through the X server: with the company list open, Return and the
-// arrows choose a company and start nothing else.
+// openbox), keys and clicks sent through the X server: with the company list open, Return
+// and the arrows choose a company and start nothing else; the picture's menu copies it.
 #include <QtTest>
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 
@@ -22,6 +24,7 @@ class TestPreviewX11 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void companyListKeysStartNothing();
+    void copyFromTheMenuByKey();
 };
 
 void TestPreviewX11::companyListKeysStartNothing() {
@@ -74,6 +77,34 @@ void TestPreviewX11::companyListKeysStartNothing() {
     QTRY_COMPARE(sim.io.route.DataIndex, qint16(2));
     QVERIFY(xKey("Return"));
     QTRY_VERIFY(!host.idle());  // the route setting's lamp test
+}
+
+void TestPreviewX11::copyFromTheMenuByKey() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    StubHost host;
+    Simulation sim;
+    ZelmoraApp app(sim, host.host());
+    app.start();
+    sim.options.preview.previewOn = 1;
+    sim.options.preview.pluginPath = QStringLiteral(ZELMORA_SOURCE_DIR "/data/plugins/full.4SP");
+    QVERIFY(app.ticketPlugin().SetPlgin(sim.options.preview.pluginPath));
+    frmCtl& c = app.ctl();
+    c.previewToggle()->setChecked(true);
+    c.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const QPoint at = c.previewPicture()->mapToGlobal(QPoint(20, 20));
+    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                         QStringLiteral("click"), QStringLiteral("3")}) == 0);
+    QTRY_VERIFY(c.previewMenu()->isVisible());
+    // The item chosen by the keyboard; Return takes it and starts no route setting.
+    QVERIFY(xKey("Down"));
+    QVERIFY(xKey("Return"));
+    QTRY_VERIFY(!c.previewMenu()->isVisible());
+    QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), c.previewImage());
+    QVERIFY(host.idle());
 }
 
 QTEST_MAIN(TestPreviewX11)

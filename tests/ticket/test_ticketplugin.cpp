@@ -615,7 +615,8 @@ void TestTicketPlugin::hostileFilesAreNoPlugins() {
         many += "[[item]]\ntype = \"line\"\nx = 0\ny = 0\nx2 = 1\ny2 = 1\n";
     QVERIFY(loadPlugin(many).error.contains(QStringLiteral("more than 256 items")));
     QVERIFY(!loadPlugin(with("CorpCount = 3", "CorpCount = 99999999999999999999")).ok());
-    QVERIFY(!loadPlugin(QByteArray("format = \"zelmora-ticket\"\0version = 1\n", 40)).ok());
+    static const char withNul[] = "format = \"zelmora-ticket\"\0version = 1\n";
+    QVERIFY(!loadPlugin(QByteArray(withNul, sizeof withNul - 1)).ok());
 }
 
 QTEST_MAIN(TestTicketPlugin)
