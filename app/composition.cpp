@@ -23,7 +23,7 @@ ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
       m_host(host),
       m_settingsPath(std::move(settingsPath)),
       m_form1(host.library),
-      m_ctl(host.reporter),
+      m_ctl(host.reporter, m_plugins),
       m_route({sim, m_form1, m_ctl, m_ctl, m_ctl, host}),
       m_tape(sim, host, m_ctl, m_route) {
     QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);

@@ -9,6 +9,8 @@
 #include "core/routecontrol.h"
 #include "core/simulation.h"
 #include "core/tapecontrol.h"
+#include "ticket/host.h"
+#include "ticket/plugins.h"
 #include "windows/form1.h"
 #include "windows/frmctl.h"
 
@@ -34,6 +36,8 @@ public:
     frmOption& options() { return optionDialog(); }
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
+    // SetPlgin and the company list, for the options page "整理券プレビュー".
+    TicketPluginHost& ticketPlugin() { return m_ticketPlugin; }
     Simulation& sim() { return m_sim; }
 
 private:
@@ -48,7 +52,9 @@ private:
     Host m_host;
     QString m_settingsPath;
     Form1 m_form1;
+    TicketPlugins m_plugins;  // the console draws through them
     frmCtl m_ctl;
+    TicketPluginHost m_ticketPlugin{m_plugins, m_ctl};
     std::unique_ptr<frmOption> m_options;  // created, hidden, at its first use
     RouteControl m_route;
     TapeControl m_tape;

@@ -10,6 +10,7 @@ libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libasound2-dev
 libespeak-ng-dev libmecab-dev mecab-utils
 libzip-dev
 libbenchmark-dev
+libtomlplusplus-dev libzxing-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
@@ -101,10 +107,11 @@ QFrame* blackFrame(QWidget* parent, const QRect& r) {
 
 }  // namespace
 
-frmCtl::frmCtl(Reporter& reporter, QWidget* parent)
+frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_reporter(reporter) {
+      m_reporter(reporter),
+      m_plugins(plugins) {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -135,6 +142,7 @@ void frmCtl::build() {
         auto* s = new QShortcut(key, this);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(false);
+        m_shortcuts.push_back(s);
         connect(s, &QShortcut::activated, this, fn);
     };
     shortcut(QKeySequence(Qt::Key_Space), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
@@ -361,7 +369,7 @@ void frmCtl::buildPreview() {
     m_previewToggle->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     connect(m_previewToggle, &QPushButton::toggled, this, [this](bool on) {
         m_previewToggle->setText(on ? QStringLiteral("<<") : QStringLiteral(">>"));
-        m_previewToggle->setToolTip(on ? QStringLiteral("整理券プレビューを閉じます") : QStringLiteral("整理券プレビューを開きます"));
+        m_previewToggle->setToolTip(on ? QStringLiteral("整理券プレビューを隠します") : QStringLiteral("整理券プレビューを開きます"));
         applyPreviewWidth();
         Q_EMIT previewToggled(on);
     });
@@ -370,13 +378,66 @@ void frmCtl::buildPreview() {
     m_previewArea = new QWidget(this);
     m_previewArea->setGeometry(px(5370), 0, px(OuterWide - FrameBorder) - px(5370) - 4, px(ClientH));
     label(m_previewArea, QStringLiteral("整理券プレビュー"), QRect(0, 3, 200, 16), Qt::white, face(kPGothicFace, 9));
-    auto* pic = m_previewPicture = new QLabel(m_previewArea);
+    // The picture shows its image (painted through the event filter); the image is what
+    // the plugin draws into and what "コピー(&C)" copies.
+    auto* pic = m_previewPicture = new QWidget(m_previewArea);
     pic->setObjectName(QStringLiteral("picSeirikenPrev"));
-    pic->setGeometry(0, 22, m_previewArea->width(), 120);
-    pic->setAutoFillBackground(true);
-    QPalette pp = pic->palette();
-    pp.setColor(QPalette::Window, Qt::white);
-    pic->setPalette(pp);
+    pic->setAttribute(Qt::WA_OpaquePaintEvent);
+    pic->installEventFilter(this);
+    m_companyList = new QComboBox(m_previewArea);
+    m_companyList->setObjectName(QStringLiteral("companyList"));
+    m_companyList->setFocusPolicy(Qt::NoFocus);
+    m_companyList->view()->window()->installEventFilter(this);
+    m_previewMenu = new QMenu(this);
+    m_previewMenu->addAction(QStringLiteral("コピー(&C)"), this, &frmCtl::copyPreview);
+    setPreviewSize(m_previewArea->width(), 120);
+}
+
+void frmCtl::setPreviewSize(int width, int height) {
+    m_previewPicture->setGeometry(0, 22, width, height);
+    m_previewImage = QImage(width, height, QImage::Format_RGB32);
+    m_previewImage.fill(Qt::white);
+    placeCompanyList();
+    m_previewPicture->update();
+}
+
+void frmCtl::placeCompanyList() {
+    // Under the picture; a picture taller than the area leaves the list at its foot, where
+    // it can still be reached.
+    const int h = m_companyList->sizeHint().height();
+    const int w = qBound(140, m_previewPicture->width(), m_previewArea->width());
+    const int y = qMin(m_previewPicture->geometry().bottom() + 5, m_previewArea->height() - h - 4);
+    m_companyList->setGeometry(0, y, w, h);
+    m_companyList->raise();
+}
+
+void frmCtl::clearCompanyList() { m_companyList->clear(); }
+
+void frmCtl::addCompanies(const QStringList& names) {
+    m_companyList->addItems(names);
+    if (m_companyList->currentIndex() < 0 && m_companyList->count() > 0)
+        m_companyList->setCurrentIndex(0);
+}
+
+int frmCtl::companyIndex() const { return m_companyList->currentIndex(); }
+
+void frmCtl::clear() {
+    m_previewImage.fill(Qt::white);
+    m_previewPicture->update();
+}
+
+void frmCtl::draw(const QString& pluginPath, const QString& stopName, const QString& dateText, const QString& timeText,
+                  qint32 route, qint16 ticket, qint16 row, int company) {
+    m_plugins.Zelmora4_DrawSeiriken(pluginPath, m_previewImage, stopName, dateText, timeText, route, ticket, row,
+                                    static_cast<qint16>(company));
+}
+
+void frmCtl::repaint() { m_previewPicture->repaint(); }
+
+void frmCtl::copyPreview() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(m_previewImage);
 }
 
 void frmCtl::applyPreviewWidth() {
@@ -456,10 +517,6 @@ void frmCtl::setCaption(const QString& caption) { m_grpM_Tape->setTitle(caption)
 
 void frmCtl::setStatus(const QString& text) { m_grpM_Tape->setToolTip(text); }
 
-void frmCtl::clear() { m_previewPicture->clear(); }
-
-void frmCtl::repaint() { m_previewPicture->repaint(); }
-
 bool frmCtl::lateNight() const { return m_lateNight->isChecked(); }
 
 void frmCtl::inputFrameDoubleClicked(int f) {
@@ -476,6 +533,35 @@ bool frmCtl::keypadInFront() const {
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+    // While the company list is open its keys are the list's (Return chooses a company):
+    // the console's shortcuts, where Return would start a route setting, rest meanwhile,
+    // and until the key that closed the list has been handled.
+    if (QWidget* list = m_companyList->view()->window(); watched == list) {
+        if (event->type() == QEvent::Show) {
+            for (QShortcut* s : m_shortcuts)
+                s->setEnabled(false);
+        } else if (event->type() == QEvent::Hide) {
+            QTimer::singleShot(0, this, [this, list] {
+                if (!list->isVisible())
+                    for (QShortcut* s : m_shortcuts)
+                        s->setEnabled(true);
+            });
+        }
+    }
+    if (watched == m_previewPicture) {
+        if (event->type() == QEvent::Paint) {
+            QPainter g(m_previewPicture);
+            g.drawImage(0, 0, m_previewImage);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::RightButton) {
+                m_previewMenu->popup(me->globalPosition().toPoint());
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int f = 0; f < 2; ++f)
             if (watched == m_frames[f]) {

@@ -1,31 +1,38 @@
 #pragma once
 // The control panel (集中操作盤): route and section entry by digit lists or keypad,
 // "リセット", stepping, display clear, backlight, scroll sliders, late-night fare, the
-// announcement group and the buttons for the options and the version box.
+// announcement group, the buttons for the options and the version box, and the ticket
+// preview.
 
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "core/announcements.h"
 #include "core/routecontrol.h"
 #include "core/settingsrecord.h"
+#include "ticket/host.h"
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
+class QShortcut;
 class QSlider;
 class QTimer;
 
-class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview {
+class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview, public SeirikenConsole {
     Q_OBJECT
 public:
-    // The quit question goes to the reporter.
-    explicit frmCtl(Reporter& reporter, QWidget* parent = nullptr);
+    // The quit question goes to the reporter; the ticket plugins draw the preview.
+    frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* parent = nullptr);
     ~frmCtl() override;
 
     // Load: the fare panel's title and the keypad shapes (speech is prepared next).
@@ -47,11 +54,22 @@ public:
     void setStatus(const QString& text) override;  // the frame's tooltip
     QGroupBox* announcementGroup() const { return m_grpM_Tape; }
 
-    // TicketPreview: no ticket plugin draws into the picture yet, so it stays blank.
-    void clear() override;
-    void draw(const QString&, const QString&, const QString&, const QString&, qint32, qint16, qint16, int) override {}
+    // TicketPreview: the picture picSeirikenPrev keeps its image between repaints; the
+    // plugin draws into that image whether or not the preview area is seen.
+    void clear() override;  // white
+    void draw(const QString& pluginPath, const QString& stopName, const QString& dateText, const QString& timeText,
+              qint32 route, qint16 ticket, qint16 row, int company) override;
     void repaint() override;
-    int companyIndex() const override { return -1; }
+    int companyIndex() const override;
+
+    // SeirikenConsole: the picture's size and the company list under it. Filling an empty
+    // list chooses its first company.
+    void setPreviewSize(int width, int height) override;
+    void clearCompanyList() override;
+    void addCompanies(const QStringList& names) override;
+
+    // The picture's menu item "コピー(&C)": the image onto the clipboard.
+    void copyPreview();
 
     int InputMode() const { return m_inputMode; }
     // A double-click on the background of input frame f: it goes behind the other.
@@ -93,7 +111,10 @@ public:
     QPushButton* previewToggle() const { return m_previewToggle; }
     QPushButton* settingsButton() const { return m_settings; }
     QPushButton* versionButton() const { return m_version; }
-    QLabel* previewPicture() const { return m_previewPicture; }
+    QWidget* previewPicture() const { return m_previewPicture; }
+    const QImage& previewImage() const { return m_previewImage; }
+    QComboBox* companyList() const { return m_companyList; }
+    QMenu* previewMenu() const { return m_previewMenu; }
     std::array<QPushButton*, 3> backlightButtons() const { return m_backlight; }
     std::array<QPushButton*, 4> tapeButtons() const { return m_tape; }
     const std::array<QRegion, 12>& keyShapes() const { return m_keyShapes; }
@@ -138,9 +159,11 @@ private:
     void buildPreview();            // ">>" and the ticket preview area
     void sliderChanged(int which);
     void applyPreviewWidth();
+    void placeCompanyList();
     void applyUsable();
 
     Reporter& m_reporter;
+    TicketPlugins& m_plugins;
     int m_inputMode = 0;
     bool m_busy = false;
     // The usable state each control was given, shown while not busy.
@@ -153,6 +176,7 @@ private:
     void keepAnchor();
     void keepPlaceForAWhile();
 
+    std::vector<QShortcut*> m_shortcuts;  // the keyboard's keys, resting while the company list is open
     std::array<QFrame*, 2> m_frames{};
     std::array<QListWidget*, 5> m_routeLists{};
     std::array<QListWidget*, 3> m_sectionLists{};
@@ -174,5 +198,8 @@ private:
     QPushButton* m_version = nullptr;
     QPushButton* m_previewToggle = nullptr;
     QWidget* m_previewArea = nullptr;
-    QLabel* m_previewPicture = nullptr;
+    QWidget* m_previewPicture = nullptr;
+    QImage m_previewImage;
+    QComboBox* m_companyList = nullptr;
+    QMenu* m_previewMenu = nullptr;
 };

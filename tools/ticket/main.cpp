@@ -1,0 +1,185 @@
+// zelmora-ticket: check a ticket plugin (.4SP) and draw its ticket to a PNG, as the program
+// does, so that a plugin can be written and seen without the program.
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSaveFile>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ticket/barcode.h"
+#include "ticket/plugins.h"
+#include "ticket/properties.h"
+#include "ticket/render.h"
+
+namespace {
+
+const char16_t kNotAPlugin[] = u"指定したファイルはプラグインでないか、内容が不正です";
+
+void err(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// Standard output with every write checked: a full disk is a failure, not a success.
+bool writeOut(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    const bool ok = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) == static_cast<size_t>(bytes.size()) &&
+                    std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!ok)
+        err(QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return ok;
+}
+
+int usage() {
+    err(QStringLiteral(
+        "usage:\n"
+        "  zelmora-ticket info PLUGIN.4SP\n"
+        "      the property list and remarks as the options page shows them\n"
+        "  zelmora-ticket render PLUGIN.4SP --stop NAME --ticket N --route N --row N\n"
+        "                 [--company K] [--date TEXT] [--time TEXT] -o OUT.png\n"
+        "      the ticket as the control panel previews it; the date and time default to now\n"
+        "      (MM-DD-YYYY, HH:MM:SS), the company K to the first (0 is the first)"));
+    return 2;
+}
+
+// The plugin, or the program's message and the reason on stderr.
+std::shared_ptr<const TicketPlugin> loadOrSay(TicketPlugins& plugins, const QString& path) {
+    const TicketPlugins::Loaded l = plugins.load(path);
+    if (!l.plugin) {
+        err(QString::fromUtf16(kNotAPlugin));
+        err(QStringLiteral("%1: %2").arg(path, l.error));
+    }
+    return l.plugin;
+}
+
+int info(const QStringList& args) {
+    if (args.size() != 1)
+        return usage();
+    TicketPlugins plugins;
+    const std::shared_ptr<const TicketPlugin> p = loadOrSay(plugins, args.at(0));
+    if (!p)
+        return 1;
+    QString text = QStringLiteral("上記プラグインのプロパティ：\n");
+    for (const QString& line : plgPropertyLines(p->info))
+        text += line + QLatin1Char('\n');
+    text += QStringLiteral("上記プラグインの特記事項：\n") + p->remarks;
+    if (!p->remarks.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return writeOut(text) ? 0 : 1;
+}
+
+bool number(const QStringList& args, int& i, qint64 lo, qint64 hi, qint64& value) {
+    bool ok = false;
+    if (i + 1 < args.size())
+        value = args.at(i + 1).toLongLong(&ok);
+    if (!ok || value < lo || value > hi) {
+        err(QStringLiteral("%1 needs a number from %2 to %3").arg(args.at(i)).arg(lo).arg(hi));
+        return false;
+    }
+    ++i;
+    return true;
+}
+
+int render(const QStringList& args) {
+    QString path, output;
+    TicketData d;
+    const QDateTime now = QDateTime::currentDateTime();
+    d.dateText = now.date().toString(QStringLiteral("MM-dd-yyyy"));
+    d.timeText = now.time().toString(QStringLiteral("HH:mm:ss"));
+    bool stop = false, ticket = false, route = false, row = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        qint64 v = 0;
+        if (a == QLatin1String("--stop") && i + 1 < args.size()) {
+            d.stopName = args.at(++i);
+            stop = true;
+        } else if (a == QLatin1String("--date") && i + 1 < args.size()) {
+            d.dateText = args.at(++i);
+        } else if (a == QLatin1String("--time") && i + 1 < args.size()) {
+            d.timeText = args.at(++i);
+        } else if (a == QLatin1String("-o") && i + 1 < args.size()) {
+            output = args.at(++i);
+        } else if (a == QLatin1String("--ticket")) {
+            if (!number(args, i, -32768, 32767, v))
+                return 2;
+            d.ticket = static_cast<qint16>(v);
+            ticket = true;
+        } else if (a == QLatin1String("--route")) {
+            if (!number(args, i, 0, 2147483647, v))
+                return 2;
+            d.route = static_cast<qint32>(v);
+            route = true;
+        } else if (a == QLatin1String("--row")) {
+            if (!number(args, i, 1, 32767, v))
+                return 2;
+            d.row = static_cast<qint16>(v);
+            row = true;
+        } else if (a == QLatin1String("--company")) {
+            if (!number(args, i, -1, MaxCompanies - 1, v))
+                return 2;
+            d.company = static_cast<int>(v);
+        } else if (path.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
+            path = a;
+        } else {
+            return usage();
+        }
+    }
+    if (path.isEmpty() || output.isEmpty() || !stop || !ticket || !route || !row)
+        return usage();
+
+    TicketPlugins plugins;
+    const std::shared_ptr<const TicketPlugin> p = loadOrSay(plugins, path);
+    if (!p)
+        return 1;
+    if (p->info.CanBarcode == 1 && barcodeData(*p, d.route, d.ticket).isEmpty())
+        err(QStringLiteral("note: no barcode: it carries ticket numbers %1..%2 and routes 1..%3")
+                .arg(p->info.StopFrom)
+                .arg(p->info.StopTo)
+                .arg(p->info.RouteMax));
+    if (d.company >= p->companies.size() && !p->companies.isEmpty())
+        err(QStringLiteral("note: the plugin has %1 companies; the first is drawn").arg(p->companies.size()));
+
+    const QImage image = renderTicket(*p, d);
+    const QFileInfo target(output);
+    if (target.exists() && !target.isFile()) {
+        err(QStringLiteral("%1: not a regular file; write the picture to a file").arg(output));
+        return 1;
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    if (!image.save(&buf, "PNG")) {
+        err(QStringLiteral("%1: the picture could not be encoded as PNG").arg(output));
+        return 1;
+    }
+    // Written to a temporary file and renamed over the target: a failure leaves no partial file.
+    QSaveFile f(output);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit()) {
+        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts need a GUI application; no window is ever shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("info"))
+        return info(args);
+    if (command == QLatin1String("render"))
+        return render(args);
+    return usage();
+}
