@@ -72,7 +72,8 @@ void ZelmoraApp::connectConsole() {
 
 frmOption& ZelmoraApp::optionDialog() {
     if (!m_options) {
-        m_options = std::make_unique<frmOption>(m_sim.options, m_host.library, m_sim.settings.CustColors, m_host.clock);
+        m_options = std::make_unique<frmOption>(m_sim.options, m_host.library, m_sim.settings.CustColors, m_host.clock,
+                                                &m_ticketPlugin, &m_host.reporter);
         frmOption* d = m_options.get();
         QObject::connect(d, &frmOption::SetPropRequested, d, [this] { SetProp(); });
         QObject::connect(d, &frmOption::backlightReapplyRequested, d, [this] {

@@ -1,5 +1,8 @@
 #include "frmoption.h"
 
+#include "core/report.h"
+#include "ticket/host.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,12 +64,15 @@ QString filterList(std::initializer_list<const char16_t*> items) {
 
 }  // namespace
 
-frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock)
+frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
+                     TicketPluginHost* plugins, Reporter* reporter)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_values(values),
       m_library(library),
       m_custColors(custColors),
-      m_clock(clock) {
+      m_clock(clock),
+      m_ticketPlugin(plugins),
+      m_reporter(reporter) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
     setFixedSize(unitSize(9570, 5610));
@@ -249,11 +255,42 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
 }
 
 qint32 frmOption::SetPlgin(const QString& path) {
-    if (path.isEmpty())
+    if (path.isEmpty() || !m_ticketPlugin)
         return 0;
-    // No plugin loader is bound to this program: a path describes no plugin, and the page
-    // keeps what it shows, as for a stored plugin that no longer loads.
-    return 0;
+    // The plugin host sizes the preview picture and adds the companies; the page shows
+    // the remarks and the property lines. A path that is no plugin changes nothing.
+    const std::optional<PluginDescription> d = m_ticketPlugin->SetPlgin(path);
+    if (!d)
+        return 0;
+    m_txtPlgComment->setPlainText(d->remarks);
+    m_lstPlgProperty->clear();
+    m_lstPlgProperty->addItems(d->properties);
+    return 1;
+}
+
+void frmOption::pickPlugin() {
+    static const QString filters = filterList({u"整理券プラグイン(*.4SP)", u"*.4SP"});
+    const QString path = m_library.Zelmora3FileDlg(this, filters, QStringLiteral("プラグインの選択"));
+    if (path.isEmpty())
+        return;
+    if (m_ticketPlugin)
+        m_ticketPlugin->clearCompanyList();
+    if (SetPlgin(path) != 0) {
+        m_txtSeiriPlgDir->setText(path);
+        m_values.preview.pluginPath = path;
+        return;
+    }
+    // The previous plugin's path, properties and remarks stay; the company list stays empty.
+    if (m_reporter)
+        m_reporter->reportTitled(QStringLiteral("プラグインロードエラー"),
+                                 QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), ReportIcon::Error);
+}
+
+void frmOption::clearPlugin() {
+    m_txtSeiriPlgDir->clear();
+    m_values.preview.pluginPath.clear();
+    m_lstPlgProperty->clear();
+    m_txtPlgComment->clear();
 }
 
 QString frmOption::GetPathString() {

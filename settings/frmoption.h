@@ -9,6 +9,9 @@
 // numbered set is "Name(i)", e.g. "Text2(0)", "Option3(7)", "txtSelectSound(10)".
 
 #include <QDialog>
+
+class TicketPluginHost;
+class Reporter;
 #include <array>
 #include <functional>
 #include <vector>
@@ -36,7 +39,8 @@ public:
     // A window of its own: the windows that are disabled while it is open do not own it.
     // The pickers come from the host library; the colour picker keeps its custom colours
     // in `custColors` (the settings record's table); the clock gives the date of the load.
-    frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock);
+    frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
+              TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr);
     ~frmOption() override;
 
     // Dialog load: runs once, when the dialog is first used.
@@ -60,6 +64,9 @@ public:
     // Loads and shows a ticket plugin's description; 0 when the path describes no plugin,
     // which leaves the page as it is.
     qint32 SetPlgin(const QString& path);
+    // The plugin "..." button and the clear button beside it.
+    void pickPlugin();
+    void clearPlugin();
 
     // The page in front (0 to 5) and the sound sub-page in front (0 "送り・戻し時のサウンド",
     // 1 the one beginning "放送前のサウンド：").
@@ -152,6 +159,9 @@ private:
     QCheckBox* m_chkUseSeiriPrev = nullptr;
     QGroupBox* m_plgGroup = nullptr;
     QGroupBox* m_dateGroup = nullptr;
+    // The ticket plugins and where a bad plugin is told (none: no plugin loads).
+    TicketPluginHost* m_ticketPlugin = nullptr;
+    Reporter* m_reporter = nullptr;
     QLineEdit* m_txtSeiriPlgDir = nullptr;
     QListWidget* m_lstPlgProperty = nullptr;
     QPlainTextEdit* m_txtPlgComment = nullptr;

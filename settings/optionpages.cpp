@@ -381,11 +381,13 @@ void frmOption::buildPage5(QWidget* page) {
     label(m_plgGroup, QStringLiteral("整理券プラグイン（整理券プレビューを使用しない場合は、何も入れないでください）："), unitRect(150, 240, 7455, 240));
     m_txtSeiriPlgDir = textBox(m_plgGroup, QStringLiteral("txtSeiriPlgDir"), unitRect(150, 510, 6450, 315));
     bindText(m_txtSeiriPlgDir, [](OptionValues& v) -> QString& { return v.preview.pluginPath; });
-    button(m_plgGroup, QStringLiteral("cmdSeiriPlg"), QStringLiteral("..."), unitRect(6660, 510, 450, 315));
+    QPushButton* pickPlg = button(m_plgGroup, QStringLiteral("cmdSeiriPlg"), QStringLiteral("..."), unitRect(6660, 510, 450, 315));
+    connect(pickPlg, &QPushButton::clicked, this, &frmOption::pickPlugin);
     // The clear button shows a close cross: "r" in the symbol face where it is installed.
     const bool marlett = QFontDatabase::families().contains(QStringLiteral("Marlett"));
     QPushButton* clear = button(m_plgGroup, QStringLiteral("cmdSeiriPlgClear"), marlett ? QStringLiteral("r") : QStringLiteral("×"),
                                 unitRect(7170, 510, 420, 315));
+    connect(clear, &QPushButton::clicked, this, &frmOption::clearPlugin);
     if (marlett)
         clear->setFont(QFont(QStringLiteral("Marlett")));
     label(m_plgGroup, QStringLiteral("上記プラグインのプロパティ："), unitRect(150, 930, 3600, 240));

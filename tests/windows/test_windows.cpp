@@ -19,6 +19,9 @@
 #include "app/composition.h"
 #include "core/settingsfile.h"
 #include "settings/frmoption.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include "tests/stub/stubhost.h"
 #include "windows/form1.h"
 #include "windows/frmctl.h"
@@ -100,6 +103,7 @@ private Q_SLOTS:
     // Before the quit: a confirmed quit ends the event loops for the rest of the run.
     void optionsDialogOpensAndCloses();
     void optionsKeepAClearedDisplayBlank();
+    void ticketPluginChosenOnTheOptionsPage();
     void digitColourAppliesAtOk();
     void labelsHideOnlyAtOk();
     void prefixModeShowsAtTheNextStep();
@@ -631,6 +635,64 @@ void TestWindows::panelPictureDrawing() {
         QCOMPARE(shown.pixelColor(p), QColor(Qt::blue));
     for (const QPoint& p : grey)
         QCOMPARE(shown.pixelColor(p), QColor(192, 192, 192));
+}
+
+void TestWindows::ticketPluginChosenOnTheOptionsPage() {
+    makeApp();
+    frmOption& options = m_app->options();
+    frmCtl& c = m_app->ctl();
+    auto* path = options.findChild<QLineEdit*>(QStringLiteral("txtSeiriPlgDir"));
+    auto* properties = options.findChild<QListWidget*>(QStringLiteral("lstPlgProperty"));
+    auto* remarks = options.findChild<QPlainTextEdit*>(QStringLiteral("txtPlgComment"));
+    auto* pick = options.findChild<QPushButton*>(QStringLiteral("cmdSeiriPlg"));
+    QVERIFY(path && properties && remarks && pick);
+    const QString full = QStringLiteral(ZELMORA_SOURCE_DIR "/data/plugins/full.4SP");
+    // The plugin frame is usable once the preview is switched on.
+    QVERIFY(!pick->isEnabled());
+    options.findChild<QCheckBox*>(QStringLiteral("chkUseSeiriPrev"))->click();
+    QVERIFY(pick->isEnabled());
+
+    // A good plugin: its path, ten property lines with a barcode, its remarks, the preview
+    // sized to it and its three companies on the console.
+    m_host->pickedFile = full;
+    pick->click();
+    QCOMPARE(m_host->log.filter(QStringLiteral("file ")).size(), 1);
+    QVERIFY(m_host->log.filter(QStringLiteral("file ")).first().startsWith(QStringLiteral("file プラグインの選択")));
+    QCOMPARE(path->text(), full);
+    QCOMPARE(m_sim->options.preview.pluginPath, full);
+    QCOMPARE(properties->count(), 10);
+    QCOMPARE(properties->item(0)->text(), QStringLiteral("日付の印字 ---> 可能"));
+    QVERIFY(!remarks->toPlainText().isEmpty());
+    QCOMPARE(c.companyList()->count(), 3);
+
+    // A file that is no plugin: the message, the previous plugin kept, the companies gone.
+    const QString bad = m_dir.filePath(QStringLiteral("bad.4SP"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a ticket plugin");
+    f.close();
+    m_host->pickedFile = bad;
+    m_host->log.clear();
+    pick->click();
+    QCOMPARE(m_host->log.filter(QStringLiteral("report")),
+             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です")});
+    QCOMPARE(path->text(), full);
+    QCOMPARE(properties->count(), 10);
+    QCOMPARE(c.companyList()->count(), 0);
+
+    // Cancelled: nothing changes, nothing is said.
+    m_host->pickedFile.clear();
+    m_host->log.clear();
+    pick->click();
+    QCOMPARE(m_host->log.filter(QStringLiteral("report")), QStringList{});
+    QCOMPARE(path->text(), full);
+
+    // The clear button empties the path, the properties and the remarks only.
+    options.findChild<QPushButton*>(QStringLiteral("cmdSeiriPlgClear"))->click();
+    QCOMPARE(path->text(), QString());
+    QCOMPARE(m_sim->options.preview.pluginPath, QString());
+    QCOMPARE(properties->count(), 0);
+    QVERIFY(remarks->toPlainText().isEmpty());
 }
 
 void TestWindows::deselectedListAddsNothing() {
