@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QTimer>
@@ -442,7 +443,21 @@ void frmCtl::copyPreview() {
 
 void frmCtl::applyPreviewWidth() {
     const int outer = m_previewToggle && m_previewToggle->isChecked() ? OuterWide : OuterNarrow;
+    const int oldWidth = width();
     setFixedSize(px(outer - FrameBorder), px(ClientH));
+    // A console at the screen's right edge (where the start puts it) would open its
+    // preview beyond the edge: a window that no longer fits moves left by what it grew.
+    if (!isVisible() || width() <= oldWidth)
+        return;
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const int overhang = frameGeometry().left() + frameGeometry().width() - (area.right() + 1);
+        if (overhang > 0) {
+            m_anchorArea = QRect();
+            m_wantedTopLeft.reset();
+            move(qMax(area.left(), x() - overhang), y());
+        }
+    }
 }
 
 void frmCtl::Form_Load(QWidget* farePanel) {
