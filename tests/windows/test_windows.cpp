@@ -122,6 +122,7 @@ private Q_SLOTS:
     void inputDuringTheLampTest();
     void twoProgramsShareNothing();
     void deselectedListAddsNothing();
+    void widenedPreviewStaysOnScreen();
     void settingsSurviveARestart();
     void firstStartWritesNothing();
     void damagedSettingsAreToldAndChangeNothing_data();
@@ -693,6 +694,17 @@ void TestWindows::ticketPluginChosenOnTheOptionsPage() {
     QCOMPARE(m_sim->options.preview.pluginPath, QString());
     QCOMPARE(properties->count(), 0);
     QVERIFY(remarks->toPlainText().isEmpty());
+}
+
+void TestWindows::widenedPreviewStaysOnScreen() {
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    const QRect area = c.screen()->availableGeometry();
+    QCOMPARE(c.frameGeometry().right(), area.right());  // the start's corner
+    c.previewToggle()->click();
+    QCOMPARE(c.width(), 594);
+    QVERIFY(c.frameGeometry().right() <= area.right());
+    QVERIFY(c.frameGeometry().left() >= area.left());
 }
 
 void TestWindows::deselectedListAddsNothing() {
