@@ -53,13 +53,7 @@ void TapeControl::TapeNext(std::function<void()> done) {
             done();
         return;
     }
-    const QString sound = cueSound(true);
-    auto speak = m_life.guard([this, done = std::move(done)] {
-        TapeSpeak(m_sim.announcements.table.Current);
-        if (done)
-            done();
-    });
-    playCue(sound, QStringLiteral("S3"), speak);
+    cueThenSpeak(true, std::move(done));
 }
 
 void TapeControl::TapeBack(std::function<void()> done) {
@@ -71,13 +65,16 @@ void TapeControl::TapeBack(std::function<void()> done) {
             done();
         return;
     }
-    const QString sound = cueSound(false);
+    cueThenSpeak(false, std::move(done));
+}
+
+void TapeControl::cueThenSpeak(bool forward, std::function<void()> done) {
     auto speak = m_life.guard([this, done = std::move(done)] {
         TapeSpeak(m_sim.announcements.table.Current);
         if (done)
             done();
     });
-    playCue(sound, QStringLiteral("S2"), speak);
+    playCue(cueSound(forward), forward ? QStringLiteral("S3") : QStringLiteral("S2"), speak);
 }
 
 void TapeControl::playCue(const QString& sound, const QString& slot, std::function<void()> then) {

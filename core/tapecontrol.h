@@ -45,6 +45,8 @@ public:
 private:
     QString cueSound(bool forward) const;
     void step(bool forward);
+    // The current row's cue sound (slot "S3" forward, "S2" back), then its speech, then done.
+    void cueThenSpeak(bool forward, std::function<void()> done);
     // The pre-announcement cue on the slot, then `then` (at once, or when a synchronous
     // cue has ended).
     void playCue(const QString& sound, const QString& slot, std::function<void()> then);

@@ -11,6 +11,7 @@
 
 #include "app/composition.h"
 #include "sound/speech.h"
+#include "tests/stub/realspeech.h"
 #include "tests/stub/stubhost.h"
 
 namespace {
@@ -26,26 +27,6 @@ long residentKb() {
     return 0;
 }
 
-// The real engine behind the announcement controls, for the speech part.
-struct EngineAdapter final : SpeechEngine {
-    explicit EngineAdapter(std::unique_ptr<JapaneseSpeech> e) : engine(std::move(e)) {}
-    void speak(const QString& text) override { engine->speak(text); }
-    void stop() override { engine->stop(); }
-    qint32 status() override { return engine->status(); }
-    void showSettingsDialog(QWidget*, const QString&) override {}
-    std::unique_ptr<JapaneseSpeech> engine;
-};
-
-struct RealSpeech final : Speech {
-    JapaneseSpeech* last = nullptr;
-    std::unique_ptr<SpeechEngine> createEngine() override {
-        auto e = JapaneseSpeech::create(programSpeechConfig());
-        if (!e)
-            return nullptr;
-        last = e.get();
-        return std::make_unique<EngineAdapter>(std::move(e));
-    }
-};
 
 }  // namespace
 

@@ -11,32 +11,13 @@
 #include "sound/sdlmedia.h"
 #include "sound/speech.h"
 #include "core/tapecontrol.h"
+#include "tests/stub/realspeech.h"
 #include "tests/stub/stubhost.h"
 
 namespace {
 
 const QString Announcement20 = QStringLiteral("次は、市役所前です。お降りの方はどうぞ。");
 
-// The real engine behind the announcement controls' interface.
-struct EngineAdapter final : SpeechEngine {
-    explicit EngineAdapter(std::unique_ptr<JapaneseSpeech> e) : engine(std::move(e)) {}
-    void speak(const QString& text) override { engine->speak(text); }
-    void stop() override { engine->stop(); }
-    qint32 status() override { return engine->status(); }
-    void showSettingsDialog(QWidget*, const QString&) override {}
-    std::unique_ptr<JapaneseSpeech> engine;
-};
-
-struct RealSpeech final : Speech {
-    JapaneseSpeech* last = nullptr;
-    std::unique_ptr<SpeechEngine> createEngine() override {
-        auto e = JapaneseSpeech::create(programSpeechConfig());
-        if (!e)
-            return nullptr;
-        last = e.get();
-        return std::make_unique<EngineAdapter>(std::move(e));
-    }
-};
 
 struct NoGroup final : AnnouncementGroup {
     void setGroupEnabled(bool) override {}
