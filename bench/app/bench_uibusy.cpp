@@ -50,6 +50,16 @@ struct Program {
             app.ctl().keypadKey(k)->click();
         QCoreApplication::processEvents();
     }
+    // The route set again, lamp test included.
+    void reset() {
+        app.ctl().resetButton(1)->click();
+        host.settle();
+    }
+    // Back to the start when the next step would have nowhere to go.
+    void rewindAtTheEnd() {
+        if (sim.io.route.DataIndex + 1 >= sim.io.route.DataCount)
+            reset();
+    }
 };
 
 template <class F>
@@ -84,13 +94,9 @@ BENCHMARK(BM_LampTestEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
 // "データ送り" with a synchronous sound: the press, then the step when the sound has ended.
 void BM_SynchronousStepPress(benchmark::State& state) {
     Program p;
-    p.app.ctl().resetButton(1)->click();
-    p.host.settle();
+    p.reset();
     for (auto _ : state) {
-        if (p.sim.io.route.DataIndex + 1 >= p.sim.io.route.DataCount) {
-            p.app.ctl().resetButton(1)->click();
-            p.host.settle();
-        }
+        p.rewindAtTheEnd();
         state.SetIterationTime(seconds([&] { p.app.ctl().stepButton(1)->click(); }));
         p.host.settle();
     }
@@ -99,13 +105,9 @@ BENCHMARK(BM_SynchronousStepPress)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_SynchronousStepEnd(benchmark::State& state) {
     Program p;
-    p.app.ctl().resetButton(1)->click();
-    p.host.settle();
+    p.reset();
     for (auto _ : state) {
-        if (p.sim.io.route.DataIndex + 1 >= p.sim.io.route.DataCount) {
-            p.app.ctl().resetButton(1)->click();
-            p.host.settle();
-        }
+        p.rewindAtTheEnd();
         p.app.ctl().stepButton(1)->click();
         state.SetIterationTime(seconds([&] { p.host.settle(); }));
     }

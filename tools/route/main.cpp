@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/common/toolout.h"
 #include "core/farefile.h"
 #include "core/paths.h"
 #include "tools/common/writefiles.h"
@@ -23,11 +24,6 @@
 #include "routecsv.h"
 
 namespace {
-
-void err(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
 
 // Standard output with every write checked, so that a full disk or a size limit is
 // reported instead of a success. The first failure's cause is kept for the message.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/common/toolout.h"
 #include "core/announcements.h"
 #include "sound/espeaksynth.h"
 #include "sound/kana.h"
@@ -21,11 +22,6 @@
 #include "tools/common/writefiles.h"
 
 namespace {
-
-void err(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
 
 int usage() {
     err(QStringLiteral("usage:\n"

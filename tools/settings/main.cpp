@@ -2,18 +2,14 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 
+#include "tools/common/toolout.h"
+#include "tools/common/writefiles.h"
 #include "core/settingsfile.h"
 
 namespace {
-
-void err(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
 
 int usage() {
     err(QStringLiteral("usage:\n"
@@ -52,14 +48,9 @@ int dump(const QString& path) {
 }
 
 int defaults(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        err(QStringLiteral("%1: not a regular file; write the settings to a file").arg(path));
-        return 1;
-    }
-    const SettingsWriteResult w = writeSettingsFile(path, encodeSettings(firstStartRecord(QDate::currentDate())));
-    if (!w.ok) {
-        err(QStringLiteral("%1: %2").arg(path, w.description));
+    const QString failure = writeAllOrNothing({{path, encodeSettings(firstStartRecord(QDate::currentDate()))}});
+    if (!failure.isEmpty()) {
+        err(failure);
         return 1;
     }
     return 0;

@@ -2,15 +2,15 @@
 // does, so that a plugin can be written and seen without the program.
 #include <QBuffer>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/toolout.h"
+#include "tools/common/writefiles.h"
 #include "ticket/barcode.h"
 #include "ticket/plugins.h"
 #include "ticket/properties.h"
@@ -19,11 +19,6 @@
 namespace {
 
 const char16_t kNotAPlugin[] = u"指定したファイルはプラグインでないか、内容が不正です";
-
-void err(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
 
 // Standard output with every write checked: a full disk is a failure, not a success.
 bool writeOut(const QString& text) {
@@ -145,11 +140,6 @@ int render(const QStringList& args) {
         err(QStringLiteral("note: the plugin has %1 companies; the first is drawn").arg(p->companies.size()));
 
     const QImage image = renderTicket(*p, d);
-    const QFileInfo target(output);
-    if (target.exists() && !target.isFile()) {
-        err(QStringLiteral("%1: not a regular file; write the picture to a file").arg(output));
-        return 1;
-    }
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -157,10 +147,10 @@ int render(const QStringList& args) {
         err(QStringLiteral("%1: the picture could not be encoded as PNG").arg(output));
         return 1;
     }
-    // Written to a temporary file and renamed over the target: a failure leaves no partial file.
-    QSaveFile f(output);
-    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size() || !f.commit()) {
-        err(QStringLiteral("%1: %2").arg(output, f.errorString()));
+    // Only over a regular file, and all or nothing: a failure leaves no partial file.
+    const QString failure = writeAllOrNothing({{output, png}});
+    if (!failure.isEmpty()) {
+        err(failure);
         return 1;
     }
     return 0;
