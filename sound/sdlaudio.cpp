@@ -81,21 +81,28 @@ void SDLCALL watchEffect(int channel, void* stream, int len, void*) {
 
 bool validChannel(int channel) { return channel >= 0 && channel < SdlAudio::MaxChannels; }
 
-bool openMixer() {
-    // 44.1 kHz stereo, 1024-frame buffers (23 ms): short enough that a cue starts at once.
-    return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
-}
+// 1024-frame buffers (23 ms at 44.1 kHz): short enough that a cue starts at once.
+constexpr int kBufferFrames = 1024;
+
+bool openMixer() { return Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kBufferFrames) == 0; }
+
+// Guards the mixer's open state: every Mix_* call that needs the output open runs under it,
+// so the idle close never pulls the mixer away under a caller. The mixer's own thread never
+// takes it (it calls back into channelFinished and watchEffect only).
+std::mutex g_deviceMutex;
+
+std::atomic<int> g_idleCloseMs{5000};
 
 }  // namespace
 
-SdlThread::SdlThread(std::function<void()> body) : m_body(std::move(body)) {
+SdlThread::SdlThread(std::function<void()> body, IfNoThread ifNoThread) : m_body(std::move(body)) {
     m_thread = SDL_CreateThread(
         [](void* self) -> int {
             static_cast<SdlThread*>(self)->m_body();
             return 0;
         },
         "zelmora", this);
-    if (!m_thread)
+    if (!m_thread && ifNoThread == IfNoThread::RunHere)
         m_body();  // no thread to be had: do the work here
 }
 
@@ -103,6 +110,8 @@ SdlThread::~SdlThread() {
     if (m_thread)
         SDL_WaitThread(m_thread, nullptr);
 }
+
+void SdlAudio::setIdleCloseMs(int ms) { g_idleCloseMs = qMax(1, ms); }
 
 SdlAudio::Opener::Opener() : m_thread([this] { m_audio = SdlAudio::acquire(); }) {}
 
@@ -148,18 +157,112 @@ bool SdlAudio::open() {
     Mix_QuerySpec(&rate, &format, &channels);
     m_rate = rate;
     m_channels = channels;
+    m_format = format;
     m_s16 = format == AUDIO_S16SYS;
-    Mix_AllocateChannels(MaxChannels);
-    Mix_ReserveChannels(MaxChannels);  // channels are handed out here, never picked by the mixer
     for (ChannelState& s : g_channels)
         s.bytesPerFrame = qMax(1, channels * SDL_AUDIO_BITSIZE(format) / 8);
-    Mix_ChannelFinished(channelFinished);
+    for (int& v : m_volume)
+        v = MIX_MAX_VOLUME;
+    setUpMixer();
+    m_mixerOpen = true;
+    m_lastUse = std::chrono::steady_clock::now();
+    // Without a thread of its own the output simply stays open.
+    m_idleThread = std::make_unique<SdlThread>([this] { closeWhenIdle(); }, SdlThread::IfNoThread::Skip);
     return true;
 }
 
+void SdlAudio::setUpMixer() {
+    Mix_AllocateChannels(MaxChannels);
+    Mix_ReserveChannels(MaxChannels);  // channels are handed out here, never picked by the mixer
+    for (int c = 0; c < MaxChannels; ++c)
+        Mix_Volume(c, m_volume[c]);
+    Mix_ChannelFinished(channelFinished);
+}
+
+bool SdlAudio::ensureMixerOpen() {
+    if (m_mixerOpen)
+        return true;
+    // The same format as before, converted by SDL if the device now differs, so that the
+    // chunks decoded earlier still fit.
+    if (Mix_OpenAudioDevice(m_rate, m_format, m_channels, kBufferFrames, nullptr, 0) != 0)
+        return false;
+    setUpMixer();
+    m_mixerOpen = true;
+    {
+        const std::lock_guard lock(m_idleMutex);
+        m_lastUse = std::chrono::steady_clock::now();
+        m_openedAgain = true;
+    }
+    m_idleWake.notify_all();
+    return true;
+}
+
+void SdlAudio::used() {
+    {
+        const std::lock_guard lock(m_idleMutex);
+        m_lastUse = std::chrono::steady_clock::now();
+    }
+    m_idleWake.notify_all();
+}
+
+bool SdlAudio::isMixerOpen() const {
+    const std::lock_guard lock(g_deviceMutex);
+    return m_mixerOpen;
+}
+
+// Even paused, the output's thread wakes for every buffer (43 times a second), so the
+// output closes when nothing has played or been decoded for a while and opens again at the
+// next use. Closing waits for no one: the check runs under the device lock.
+void SdlAudio::closeWhenIdle() {
+    std::unique_lock lock(m_idleMutex);
+    while (!m_quit) {
+        bool open;
+        {
+            lock.unlock();
+            open = isMixerOpen();
+            lock.lock();
+        }
+        if (m_quit)
+            break;
+        if (!open) {
+            m_idleWake.wait(lock, [&] { return m_quit || m_openedAgain; });
+            m_openedAgain = false;
+            continue;
+        }
+        const auto due = m_lastUse + std::chrono::milliseconds(g_idleCloseMs.load());
+        if (m_idleWake.wait_until(lock, due, [&] { return m_quit || m_lastUse + std::chrono::milliseconds(g_idleCloseMs.load()) > due; }))
+            continue;  // used meanwhile, or quitting
+        lock.unlock();
+        {
+            const std::lock_guard device(g_deviceMutex);
+            if (m_mixerOpen) {
+                if (Mix_Playing(-1) > 0) {
+                    used();  // still sounding: look again after another idle period
+                } else {
+                    Mix_ChannelFinished(nullptr);
+                    Mix_CloseAudio();
+                    m_mixerOpen = false;
+                }
+            }
+        }
+        lock.lock();
+    }
+}
+
 SdlAudio::~SdlAudio() {
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
+    {
+        const std::lock_guard lock(m_idleMutex);
+        m_quit = true;
+    }
+    m_idleWake.notify_all();
+    m_idleThread.reset();
+    {
+        const std::lock_guard device(g_deviceMutex);
+        if (m_mixerOpen) {
+            Mix_ChannelFinished(nullptr);
+            Mix_HaltChannel(-1);
+        }
+    }
     for (ChannelState& s : g_channels) {
         {
             std::lock_guard lock(s.mutex);
@@ -167,7 +270,12 @@ SdlAudio::~SdlAudio() {
         }
         s.done.notify_all();
     }
-    Mix_CloseAudio();
+    {
+        const std::lock_guard device(g_deviceMutex);
+        if (m_mixerOpen)
+            Mix_CloseAudio();
+        m_mixerOpen = false;
+    }
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -182,7 +290,7 @@ int SdlAudio::allocateChannel() {
     for (int c = 0; c < MaxChannels; ++c) {
         if (!m_inUse[c]) {
             m_inUse[c] = true;
-            Mix_Volume(c, MIX_MAX_VOLUME);
+            setVolume(c, MIX_MAX_VOLUME);
             return c;
         }
     }
@@ -198,6 +306,11 @@ void SdlAudio::releaseChannel(int channel) {
 }
 
 Mix_Chunk* SdlAudio::decode(const QByteArray& file) {
+    // The mixer converts into the open output's format, so decoding opens it.
+    const std::lock_guard device(g_deviceMutex);
+    if (!ensureMixerOpen())
+        return nullptr;
+    used();
     SDL_RWops* rw = SDL_RWFromConstMem(file.constData(), static_cast<int>(file.size()));
     if (!rw)
         return nullptr;
@@ -205,8 +318,10 @@ Mix_Chunk* SdlAudio::decode(const QByteArray& file) {
 }
 
 void SdlAudio::freeChunk(Mix_Chunk* chunk) {
-    if (chunk)
-        Mix_FreeChunk(chunk);
+    if (!chunk)
+        return;
+    const std::lock_guard device(g_deviceMutex);  // it halts the channels playing it
+    Mix_FreeChunk(chunk);
 }
 
 qint64 SdlAudio::chunkMs(const Mix_Chunk* chunk, int rate, int channels) {
@@ -219,6 +334,10 @@ bool SdlAudio::play(int channel, Mix_Chunk* chunk, bool continuation) {
     if (!validChannel(channel) || !chunk)
         return false;
     ChannelState& s = g_channels[static_cast<size_t>(channel)];
+    const std::lock_guard device(g_deviceMutex);
+    if (!ensureMixerOpen())
+        return false;
+    used();
     // Halt first: the mixer reports a replaced sound as finished, which must not be
     // mistaken for the end of the new one.
     Mix_HaltChannel(channel);
@@ -244,8 +363,11 @@ bool SdlAudio::play(int channel, Mix_Chunk* chunk, bool continuation) {
 }
 
 void SdlAudio::halt(int channel) {
-    if (validChannel(channel))
-        Mix_HaltChannel(channel);
+    if (!validChannel(channel))
+        return;
+    const std::lock_guard device(g_deviceMutex);
+    if (m_mixerOpen)
+        Mix_HaltChannel(channel);  // a closed output plays nothing
 }
 
 bool SdlAudio::playing(int channel) const {
@@ -265,8 +387,19 @@ bool SdlAudio::waitUntilDone(int channel, int timeoutMs) {
 }
 
 void SdlAudio::setVolume(int channel, int volume) {
-    if (validChannel(channel))
-        Mix_Volume(channel, qBound(0, volume, MIX_MAX_VOLUME));
+    if (!validChannel(channel))
+        return;
+    const std::lock_guard device(g_deviceMutex);
+    m_volume[channel] = qBound(0, volume, MIX_MAX_VOLUME);  // kept for the next opening
+    if (m_mixerOpen)
+        Mix_Volume(channel, m_volume[channel]);
+}
+
+int SdlAudio::volume(int channel) const {
+    if (!validChannel(channel))
+        return 0;
+    const std::lock_guard device(g_deviceMutex);
+    return m_mixerOpen ? Mix_Volume(channel, -1) : m_volume[channel];
 }
 
 qint64 SdlAudio::mixedFrames(int channel) const {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,8 @@ struct Mix_Chunk;
 // it did not start. Threads that call SDL are made this way. Destruction joins.
 class SdlThread {
 public:
-    explicit SdlThread(std::function<void()> body);
+    enum class IfNoThread { RunHere, Skip };
+    explicit SdlThread(std::function<void()> body, IfNoThread ifNoThread = IfNoThread::RunHere);
     ~SdlThread();
     SdlThread(const SdlThread&) = delete;
     SdlThread& operator=(const SdlThread&) = delete;
@@ -74,6 +76,7 @@ public:
     // Blocks until the channel's sound has ended; false when timeoutMs passed first.
     bool waitUntilDone(int channel, int timeoutMs);
     void setVolume(int channel, int volume);  // 0..128
+    int volume(int channel) const;            // as the mixer has it when open
 
     // Progress of the channel's current sound as the mixer consumed it: frames mixed since
     // it started, and when the first non-silent sample was mixed.
@@ -82,13 +85,32 @@ public:
 
     static constexpr int MaxChannels = 16;
 
+    // The output closes after this long without a sound playing or being decoded (5 s
+    // unless set), and opens again at the next use.
+    static void setIdleCloseMs(int ms);
+    bool isMixerOpen() const;
+
 private:
     SdlAudio() = default;
     bool open();
+    void setUpMixer();
+    bool ensureMixerOpen();  // under the device lock
+    void used();
+    void closeWhenIdle();
 
     int m_rate = 0;
     int m_channels = 0;
+    quint16 m_format = 0;
     bool m_s16 = false;
     std::mutex m_channelsMutex;  // channels are taken from the UI thread and the speech's
     bool m_inUse[MaxChannels] = {};
+    int m_volume[MaxChannels] = {};  // guarded by the device lock
+    bool m_mixerOpen = false;        // guarded by the device lock
+
+    std::mutex m_idleMutex;
+    std::condition_variable m_idleWake;
+    std::chrono::steady_clock::time_point m_lastUse;  // guarded by m_idleMutex
+    bool m_openedAgain = false;                       // guarded by m_idleMutex
+    bool m_quit = false;                              // guarded by m_idleMutex
+    std::unique_ptr<SdlThread> m_idleThread;
 };

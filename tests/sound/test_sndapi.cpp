@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "sound/pcm.h"
+#include "sound/sdlaudio.h"
 #include "sound/sdlmedia.h"
 #include "sound/sndapi.h"
 #include "core/systemclock.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void realWrongContentIsNotHeard_data();
     void realWrongContentIsNotHeard();
     void realCloseAll();
+    void realIdleOutputClosesAndOpensAgain();
 };
 
 void TestSndApi::initTestCase() {
@@ -407,6 +409,36 @@ void TestSndApi::realCloseAll() {
         QVERIFY(!media.isPlaying(player.alias(QString::fromLatin1(slot))));
     }
     player.SndCloseAll();  // nothing open: no effect
+}
+
+void TestSndApi::realIdleOutputClosesAndOpensAgain() {
+    // The output's thread wakes for every buffer while it is open, so an idle output closes;
+    // a sound decoded before plays again afterwards, at the volume set before.
+    SdlAudio::setIdleCloseMs(150);
+    const auto restore = qScopeGuard([] { SdlAudio::setIdleCloseMs(5000); });
+    const auto audio = SdlAudio::acquire();
+    QVERIFY(audio);
+    const int channel = audio->allocateChannel();
+    QVERIFY(channel >= 0);
+    const auto release = qScopeGuard([&] { audio->releaseChannel(channel); });
+    Mix_Chunk* chunk = audio->decode(toneWav(600));
+    QVERIFY(chunk);
+    const auto free = qScopeGuard([&] { audio->halt(channel); SdlAudio::freeChunk(chunk); });
+    audio->setVolume(channel, 40);
+
+    QVERIFY(audio->play(channel, chunk));
+    QTest::qWait(400);
+    QVERIFY(audio->isMixerOpen());  // still sounding: not closed under it
+    QVERIFY(audio->waitUntilDone(channel, 2000));
+    QTRY_VERIFY_WITH_TIMEOUT(!audio->isMixerOpen(), 3000);
+    QVERIFY(!audio->playing(channel));
+    audio->halt(channel);  // harmless while closed
+
+    QVERIFY(audio->play(channel, chunk));
+    QVERIFY(audio->isMixerOpen());
+    QCOMPARE(audio->volume(channel), 40);
+    QVERIFY(audio->waitUntilDone(channel, 2000));
+    QVERIFY(audio->mixedFrames(channel) >= audio->rate() / 2);  // 600 ms went through the mixer
 }
 
 QTEST_GUILESS_MAIN(TestSndApi)
