@@ -4,6 +4,7 @@
 #include "hostlib/dlg110.h"
 #include "hostlib/osinfo.h"
 #include "hostlib/pickers.h"
+#include "sound/espeaksynth.h"
 #include "sound/sdlaudio.h"
 #include "sound/speech.h"
 #include "voicedialog.h"
@@ -35,7 +36,7 @@ private:
 }  // namespace
 
 AppHost::AppHost()
-    : m_player(m_media, m_clock, programBaseName()) {}
+    : m_player(m_media, m_clock, programBaseName()), m_speechWarmUp([] { EspeakSynth::acquire(); }) {}
 
 AppHost::~AppHost() = default;
 

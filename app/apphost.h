@@ -41,4 +41,7 @@ private:
     // The audio output, opened in the background at the start so that neither the start
     // nor the first cue waits for the sound cards to be probed.
     SdlAudio::Opener m_audio;
+    // The synthesiser loads its voice data meanwhile too; the announcement controls'
+    // engine, made during the start, then finds it ready.
+    SdlThread m_speechWarmUp;
 };
