@@ -4,56 +4,73 @@
 #include "hostlib/dlg110.h"
 #include "hostlib/osinfo.h"
 #include "hostlib/pickers.h"
-#include "sound/espeaksynth.h"
-#include "sound/sdlaudio.h"
-#include "sound/speech.h"
-#include "voicedialog.h"
 
-namespace {
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
 
-// The Japanese engine as the announcement controls use it, with its voice dialog.
-class VoicedSpeech final : public SpeechEngine {
-public:
-    VoicedSpeech(std::unique_ptr<JapaneseSpeech> engine, Reporter& reporter)
-        : m_engine(std::move(engine)), m_reporter(reporter) {}
-    void speak(const QString& text) override { m_engine->speak(text); }
-    void stop() override { m_engine->stop(); }
-    qint32 status() override { return m_engine->status(); }
-    void showSettingsDialog(QWidget* owner, const QString& title) override {
-        // A failed save is told once; the voice stays as set for this run.
-        if (!showVoiceSettings(*m_engine, owner, title) && !m_toldSaveFailed) {
-            m_toldSaveFailed = true;
-            m_reporter.report(QStringLiteral("音声の設定を保存できませんでした：") + voiceSettingsPath());
+AppHost::AppHost(const QStringList& candidates) {
+    // The libraries behind the sound load on a thread of their own while the windows are
+    // built; the start's first need of them (the speech engine) finds them loaded.
+    m_loading = std::thread([this, candidates] {
+        QString error;
+        for (const QString& path : candidates) {
+            m_module.setFileName(path);
+            if (m_module.load())
+                break;
+            if (error.isEmpty() || QFileInfo::exists(path))
+                error = m_module.errorString();  // the first one found says why best
         }
-    }
+        const auto create = m_module.isLoaded()
+                                ? reinterpret_cast<CreateSoundModule>(m_module.resolve(kCreateSoundModule))
+                                : nullptr;
+        if (create)
+            m_sound.reset(create(m_clock, m_reporter));
+        else
+            std::fprintf(stderr, "zelmora: the sound module could not be loaded, sound is off: %s\n",
+                         qPrintable(m_module.isLoaded() ? m_module.errorString() : error));
+    });
+}
 
-private:
-    std::unique_ptr<JapaneseSpeech> m_engine;
-    Reporter& m_reporter;
-    bool m_toldSaveFailed = false;
-};
+QStringList AppHost::soundModuleCandidates() {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    return {dir.filePath(QString::fromLatin1(kSoundModuleName)),
+            QDir::cleanPath(dir.filePath(QStringLiteral(ZELMORA_MODULE_FROM_BIN "/") + QString::fromLatin1(kSoundModuleName))),
+            QStringLiteral(ZELMORA_SOUND_MODULE_BUILD_PATH)};
+}
 
-}  // namespace
+SoundModule* AppHost::sound() {
+    if (m_loading.joinable())
+        m_loading.join();
+    return m_sound.get();
+}
 
-AppHost::AppHost()
-    : m_player(m_media, m_clock, programBaseName()), m_speechWarmUp([] { EspeakSynth::acquire(); }) {}
-
-AppHost::~AppHost() = default;
+AppHost::~AppHost() {
+    if (m_loading.joinable())
+        m_loading.join();
+    m_sound.reset();  // before the clock and the reporter it uses
+}
 
 void AppHost::SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs,
                       std::function<void()> done) {
-    m_player.SndPlay(file, slot, synchronous, pauseMs, std::move(done));
+    if (SoundModule* s = sound()) {
+        s->cues().SndPlay(file, slot, synchronous, pauseMs, std::move(done));
+        return;
+    }
+    if (done)
+        done();  // nothing plays, so nothing is waited for
 }
 
-void AppHost::SndCloseAll() { m_player.SndCloseAll(); }
+void AppHost::SndCloseAll() {
+    if (SoundModule* s = sound())
+        s->cues().SndCloseAll();
+}
 
 std::unique_ptr<SpeechEngine> AppHost::createEngine() {
-    auto engine = JapaneseSpeech::create(programSpeechConfig());
-    if (!engine)
-        return nullptr;
-    return std::make_unique<VoicedSpeech>(std::move(engine), m_reporter);
+    SoundModule* s = sound();
+    return s ? s->createEngine() : nullptr;
 }
-
 qint32 AppHost::Call_dlg100(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift, qint16& fillZero) {
     return ::Call_dlg100(owner, keta, zeroMode, shift, fillZero);
 }

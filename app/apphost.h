@@ -1,19 +1,20 @@
 #pragma once
-// The real host: cue sounds on SDL, Japanese speech, message boxes and the host library's
-// dialogs, the system clock.
+// The real host: cue sounds and Japanese speech from the sound module, message boxes and
+// the host library's dialogs, the system clock.
 
+#include <QLibrary>
 #include <memory>
+#include <thread>
 
 #include "core/host.h"
 #include "core/systemclock.h"
 #include "hostlib/msgbox.h"
-#include "sound/sdlaudio.h"
-#include "sound/sdlmedia.h"
-#include "sound/sndapi.h"
+#include "soundmodule.h"
 
 class AppHost final : public CueSounds, public Speech, public HostLibrary {
 public:
-    AppHost();
+    // The sound module is the first of the candidates that loads.
+    explicit AppHost(const QStringList& soundModules = soundModuleCandidates());
     ~AppHost() override;
 
     Host host() { return Host{*this, *this, m_reporter, *this, m_clock}; }
@@ -33,15 +34,18 @@ public:
     QString Zelmora3FolderDlg(QWidget* owner, const QString& title) override;
     QString GetOsInfo() override;
 
+    // Where the sound module is looked for, first to last: beside the program, where an
+    // installed program keeps it, in the build tree (for programs elsewhere in it).
+    static QStringList soundModuleCandidates();
+
 private:
+    // The loaded sound, waiting for the loading when it is still under way; null when the
+    // module could not be loaded (then there is no sound, and it was said once).
+    SoundModule* sound();
+
     SystemClock m_clock;
     MessageBoxReporter m_reporter;
-    SdlMediaService m_media;
-    SoundPlayer m_player;
-    // The audio output, opened in the background at the start so that neither the start
-    // nor the first cue waits for the sound cards to be probed.
-    SdlAudio::Opener m_audio;
-    // The synthesiser loads its voice data meanwhile too; the announcement controls'
-    // engine, made during the start, then finds it ready.
-    SdlThread m_speechWarmUp;
+    QLibrary m_module;  // stays loaded for the whole run
+    std::unique_ptr<SoundModule> m_sound;
+    std::thread m_loading;  // loads the module and makes the sound; joined at the first use
 };

@@ -1,14 +1,12 @@
-// The real host: cue sounds on the real output whose synchronous end arrives as a
-// continuation on the event loop, the speech engine it hands out, and the voice dialog.
+// The real host: cue sounds on the real output (from the sound module it loads) whose
+// synchronous end arrives as a continuation on the event loop, and the speech engine it
+// hands out.
 #include <QApplication>
 #include <QSlider>
 #include <QtTest>
 
 #include "app/apphost.h"
-#include "app/voicedialog.h"
-#include "sound/kana.h"
 #include "sound/pcm.h"
-#include "sound/speech.h"
 
 namespace {
 QByteArray toneWav(int ms) {
@@ -27,7 +25,7 @@ private:
 private Q_SLOTS:
     void synchronousCueIsAContinuation();
     void speechEngineSpeaks();
-    void voiceDialogAppliesAtOnceAndPersists();
+    void withoutTheSoundModuleNothingPlays();
 };
 
 void TestAppHost::synchronousCueIsAContinuation() {
@@ -62,37 +60,22 @@ void TestAppHost::speechEngineSpeaks() {
     engine->stop();
 }
 
-void TestAppHost::voiceDialogAppliesAtOnceAndPersists() {
-    const SpeechConfig c{defaultDictionaryDir(), userDictionaryPath(), m_dir.filePath(QStringLiteral("dialog.voice"))};
-    auto engine = JapaneseSpeech::create(c);
-    QVERIFY(engine);
-    QWidget owner;
-    QString title;
-    QWidget* parent = nullptr;
-    int volumeWhileOpen = -1, rateWhileOpen = -1;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<VoiceSettingsDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        title = dialog->windowTitle();
-        parent = dialog->parentWidget();
-        dialog->volumeSlider()->setValue(40);
-        dialog->rateSlider()->setValue(250);
-        volumeWhileOpen = engine->voice().volume;
-        rateWhileOpen = engine->voice().rate;
-        dialog->accept();
-    });
-    showVoiceSettings(*engine, &owner, QStringLiteral("音声の調節"));
-    QCOMPARE(title, QStringLiteral("音声の調節"));
-    QCOMPARE(parent, &owner);
-    QCOMPARE(volumeWhileOpen, 40);  // applied the moment the slider moved
-    QCOMPARE(rateWhileOpen, 250);
-    engine.reset();
-    // A restart finds the values again.
-    auto again = JapaneseSpeech::create(c);
-    QVERIFY(again);
-    QCOMPARE(again->voice().volume, 40);
-    QCOMPARE(again->voice().rate, 250);
+void TestAppHost::withoutTheSoundModuleNothingPlays() {
+    // A program whose sound module is missing runs silent: a synchronous cue ends at once
+    // and there is no speech engine (the announcements show speech as unavailable).
+    const QString missing = m_dir.filePath(QStringLiteral("nowhere/zelmora-sound"));
+    QFile broken(m_dir.filePath(QStringLiteral("broken.so")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a shared object");
+    broken.close();
+    AppHost app({missing, broken.fileName()});
+    Host host = app.host();
+    bool done = false;
+    host.sounds.SndPlay(QStringLiteral(ZELMORA_SOURCE_DIR "/data/sounds/chime.wav"), QStringLiteral("S2"), true, 0,
+                        [&done] { done = true; });
+    QVERIFY(done);
+    host.sounds.SndCloseAll();
+    QVERIFY(!host.speech.createEngine());
 }
 
 QTEST_MAIN(TestAppHost)

@@ -1,0 +1,30 @@
+#pragma once
+// The sound inside the module: cue sounds on SDL, the Japanese speech with its voice dialog.
+
+#include "soundmodule.h"
+#include "sound/sdlaudio.h"
+#include "sound/sdlmedia.h"
+#include "sound/sndapi.h"
+
+class RealSound final : public SoundModule, public CueSounds {
+public:
+    RealSound(Clock& clock, Reporter& reporter);
+    ~RealSound() override;
+
+    CueSounds& cues() override { return *this; }
+    std::unique_ptr<SpeechEngine> createEngine() override;
+
+    void SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs,
+                 std::function<void()> done) override;
+    void SndCloseAll() override;
+
+private:
+    Reporter& m_reporter;
+    SdlMediaService m_media;
+    SoundPlayer m_player;
+    // The audio output opens in the background so that neither the start nor the first
+    // cue waits for the sound cards to be probed; the synthesiser loads its voice data
+    // meanwhile too, so the announcements' engine finds it ready.
+    SdlAudio::Opener m_audio;
+    SdlThread m_speechWarmUp;
+};

@@ -1,0 +1,6 @@
+// The sound module's entry point.
+#include "realsound.h"
+
+extern "C" Q_DECL_EXPORT SoundModule* zelmora_create_sound(Clock& clock, Reporter& reporter) {
+    return new RealSound(clock, reporter);
+}
