@@ -10,14 +10,23 @@ build=$(cd "$1" && pwd)
 runs=${2:-5}
 seconds=${BENCH_SECONDS:-10}
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+# Everything this script starts is stopped by its pid on the way out (`jobs -p` inside
+# $(...) runs in a subshell that has no jobs, and `kill` without a pid fails the script).
+xvfb= wm= pid= ref=
+cleanup() {
+    for p in $pid $ref $wm $xvfb; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 display=:$(( 200 + $$ % 500 ))
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 & xvfb=$!
 sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
-openbox >/dev/null 2>&1 &
+openbox >/dev/null 2>&1 & wm=$!
 sleep 1
+
 
 now_ms() { date +%s%N | cut -b1-13; }
 # min / median / max of the numbers on standard input
@@ -37,23 +46,25 @@ printf 'stop,ticket,1\n青葉台駅前バスターミナル南口のりば経由
 "$build/zelmora-route" build "$work/12.csv" -o "$work/12.hy3" >/dev/null
 cp "$build/data/12tp.csv" "$work/" 2>/dev/null || true
 
-start_program() {  # cwd; prints the pid
+# The program runs as a child of this shell, so that quitting can wait until it has gone
+# and the next start never finds the last run's windows.
+start_program() {  # cwd; sets pid
     (cd "$1" && exec "$build/zelmora" >/dev/null 2>&1) &
-    echo $!
+    pid=$!
 }
-quit_program() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null || true; }
+quit_program() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=; }
 
 echo "start until both windows are mapped (ms), $runs runs"
 : > "$work/start"; : > "$work/startref"
 for i in $(seq "$runs"); do
-    t0=$(now_ms); pid=$(start_program "$work")
+    t0=$(now_ms); start_program "$work"
     wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
     echo $(( $(now_ms) - t0 )) >> "$work/start"
-    quit_program "$pid"
+    quit_program
     t0=$(now_ms); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
     wait_window 'minimal'
     echo $(( $(now_ms) - t0 )) >> "$work/startref"
-    kill $ref; wait $ref 2>/dev/null || true
+    kill $ref; wait $ref 2>/dev/null || true; ref=
 done
 echo "  program:   $(stats < "$work/start")"
 echo "  reference: $(stats < "$work/startref")  (a minimal Qt Widgets window)"
@@ -76,17 +87,17 @@ measure() {  # pid, seconds: CPU % of a core and wake-ups a second
 echo "route set, still stop name, then the long name scrolling: CPU % of a core, wake-ups/s, $runs runs of ${seconds} s"
 : > "$work/idle"; : > "$work/scroll"; : > "$work/naive"
 for i in $(seq "$runs"); do
-    pid=$(start_program "$work"); wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
+    start_program "$work"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
     set_route "$pid"
     # Stop 1 carries the long name: it scrolls now. Step to stop 2 for the still name.
     measure "$pid" "$seconds" >> "$work/scroll"
     xdotool key space; sleep 1
     measure "$pid" "$seconds" >> "$work/idle"
-    quit_program "$pid"
+    quit_program
     "$build/bench/zelmora-bench-reference" --naive-scroll >/dev/null 2>&1 & ref=$!
     wait_window 'naive'
     measure "$ref" "$seconds" >> "$work/naive"
-    kill $ref; wait $ref 2>/dev/null || true
+    kill $ref; wait $ref 2>/dev/null || true; ref=
 done
 echo "  idle CPU %:          $(cut -d' ' -f1 "$work/idle" | stats)"
 echo "  idle wake-ups/s:     $(cut -d' ' -f2 "$work/idle" | stats)"
