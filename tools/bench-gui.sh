@@ -59,14 +59,22 @@ quit_program() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=;
 
 echo "start until both windows are mapped (ms), $runs runs"
 : > "$work/start"; : > "$work/startref"
+probe=$build/bench/zelmora-xprobe
+# The probe looks at the window tree every half millisecond; without it, xdotool polls.
+until_mapped() {  # start ns, titles (comma-separated)
+    if [ -x "$probe" ]; then
+        "$probe" wait-mapped "$1" "$2"
+    else
+        echo "$2" | tr ',' '\n' | while read -r t; do wait_window "$t"; done
+        echo $(( ($(date +%s%N) - $1) / 1000000 ))
+    fi
+}
 for i in $(seq "$runs"); do
-    t0=$(now_ms); start_program "$work"
-    wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
-    echo $(( $(now_ms) - t0 )) >> "$work/start"
+    t0=$(date +%s%N); start_program "$work"
+    until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$work/start"
     quit_program
-    t0=$(now_ms); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
-    wait_window 'minimal'
-    echo $(( $(now_ms) - t0 )) >> "$work/startref"
+    t0=$(date +%s%N); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
+    until_mapped "$t0" 'minimal' >> "$work/startref"
     kill $ref; wait $ref 2>/dev/null || true; ref=
 done
 echo "  program:   $(stats < "$work/start")"

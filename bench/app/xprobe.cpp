@@ -7,6 +7,10 @@
 //       pings WINDOW (_NET_WM_PING) for DURATION_MS, one ping at a time, every 2 ms or as
 //       soon as a late answer comes, and prints the longest round trip in milliseconds; the
 //       key or the click (X Y on the screen) is sent once the first ping has come back.
+//   zelmora-xprobe wait-mapped START_NS TITLE[,TITLE...]
+//       waits until each title names a viewable window and prints the milliseconds since
+//       START_NS (the wall clock in nanoseconds, as `date +%s%N` gives it, taken just
+//       before the program was started).
 // Qt answers a ping on its UI thread, so the longest round trip is the longest time that
 // thread handled no events. X11 only: it runs under the benchmark's Xvfb.
 #include <X11/Xlib.h>
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -223,14 +228,73 @@ int pingMax(Display* dpy, int argc, char** argv) {
     return 0;
 }
 
+// Whether a viewable window under `window` has a title containing `title`.
+bool viewableTitled(Display* dpy, Window window, const std::string& title, Atom name, Atom utf8) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, window, &a) || a.map_state != IsViewable)
+        return false;
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, window, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        const bool match = std::strstr(reinterpret_cast<const char*>(data), title.c_str()) != nullptr;
+        XFree(data);
+        if (match)
+            return true;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = viewableTitled(dpy, children[i], title, name, utf8);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int waitMapped(Display* dpy, int argc, char** argv) {
+    if (argc != 2)
+        return fail("wait-mapped START_NS TITLE[,TITLE...]");
+    const long long startNs = std::atoll(argv[0]);
+    std::vector<std::string> titles;
+    for (std::string rest = argv[1]; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        titles.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+    const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    const auto sinceStart = [startNs] {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - startNs) / 1e6;
+    };
+    while (sinceStart() < 30000) {
+        const bool all = std::all_of(titles.begin(), titles.end(), [&](const std::string& t) {
+            return viewableTitled(dpy, DefaultRootWindow(dpy), t, name, utf8);
+        });
+        if (all) {
+            std::printf("%.1f\n", sinceStart());
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return fail("the windows did not appear within 30 s");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command != "key-to-pixel" && command != "ping-max") {
+    if (command != "key-to-pixel" && command != "ping-max" && command != "wait-mapped") {
         std::fprintf(stderr,
                      "usage: zelmora-xprobe key-to-pixel KEYSYM [X Y W H]\n"
-                     "       zelmora-xprobe ping-max WINDOW DURATION_MS [key KEYSYM | click X Y]\n");
+                     "       zelmora-xprobe ping-max WINDOW DURATION_MS [key KEYSYM | click X Y]\n"
+                     "       zelmora-xprobe wait-mapped START_NS TITLE[,TITLE...]\n");
         return 2;
     }
     Display* dpy = XOpenDisplay(nullptr);
@@ -240,7 +304,9 @@ int main(int argc, char** argv) {
     if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor))
         return fail("the X server lacks XTEST");
     int result;
-    if (command == "key-to-pixel")
+    if (command == "wait-mapped")
+        result = waitMapped(dpy, argc - 2, argv + 2);
+    else if (command == "key-to-pixel")
         result = argc == 3 || argc == 7 ? keyToPixel(dpy, argc - 2, argv + 2) : fail("key-to-pixel KEYSYM [X Y W H]");
     else
         result = argc >= 4 ? pingMax(dpy, argc - 2, argv + 2) : fail("ping-max WINDOW DURATION_MS [key KEYSYM | click X Y]");
