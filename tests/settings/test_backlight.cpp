@@ -61,7 +61,7 @@ void TestBacklight::initTestCase() {
     QVERIFY(solid(644, 351, Qt::yellow).save(path(QStringLiteral("パネル 画像.bmp")), "BMP"));
     QVERIFY(solid(800, 400, Qt::blue).save(path(QStringLiteral("large.jpg")), "JPEG"));
     QVERIFY(solid(320, 200, Qt::green).save(path(QStringLiteral("small.bmp")), "BMP"));
-    QVERIFY(QFile::copy(QStringLiteral(ZELMORA_SOURCE_DIR "/assets/panel.gif"), path(QStringLiteral("panel.gif"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZELMORA_SOURCE_DIR "/tests/settings/panel.gif"), path(QStringLiteral("panel.gif"))));
     QFile text(path(QStringLiteral("text.bmp")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("これは画像ではありません\r\n");
