@@ -4,7 +4,9 @@
 
 QImage builtInPanelImage() {
     // Decoded once: the panel and the start both ask for it, and copies share the pixels.
-    // Stored in 256 greys; held in the screen's format, which paints without converting.
+    // Stored as RGB, so it reads straight into the screen's format: a conversion of a
+    // picture this large runs on a pool of threads, and starting threads at the start
+    // waits for the sound module's loading.
     static const QImage image = readPng(QStringLiteral(":/panel.png")).convertToFormat(QImage::Format_RGB32);
     return image;
 }
