@@ -9,6 +9,12 @@
 #include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
+    // On X11, Qt's shared-memory window buffers make every repaint of pixels sent in the
+    // previous repaint wait for a reply from the X server: a round trip, and a wake-up of
+    // both of Qt's threads, in every frame of a scrolling stop name. Sent on the socket,
+    // a frame's few new columns need no reply. Other platforms ignore the variable.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     // The windows' and the task bar's icon, and the desktop entry they belong to.

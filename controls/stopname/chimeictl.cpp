@@ -1,6 +1,11 @@
 #include "chimeictl.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <QtMath>
 #include <algorithm>
 #include <limits>
@@ -29,7 +34,7 @@ ChimeiCtl_KX::ChimeiCtl_KX(QWidget* parent) : QWidget(parent) {
     m_surface.fill(rgbFromBgr(m_backColor));
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, &ChimeiCtl_KX::onFrame);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrame(true); });
 }
 
 ChimeiCtl_KX::~ChimeiCtl_KX() = default;
@@ -39,7 +44,7 @@ ChimeiCtl_KX::~ChimeiCtl_KX() = default;
 void ChimeiCtl_KX::SetChimei(const QString& text) {
     eraseSurface();
     if (text.isEmpty()) {
-        update();
+        redraw();
         return;
     }
 
@@ -61,11 +66,11 @@ void ChimeiCtl_KX::SetChimei(const QString& text) {
         startScroll();
     else
         m_stillLeft = 0;
-    update();
+    redraw();
 }
 
 void ChimeiCtl_KX::Refresh() {
-    update();
+    redraw();
 }
 
 void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell) {
@@ -79,7 +84,7 @@ void ChimeiCtl_KX::DrawDot40(int x, int y, const QString& cell, int code) {
     stamp(x, y, dots, rgbFromBgr(m_foreColor));
     m_drawn.append({x, cell, dots});
     m_blank = false;
-    update();
+    redraw();
 }
 
 void ChimeiCtl_KX::DrawTsugiwa() {
@@ -89,7 +94,7 @@ void ChimeiCtl_KX::DrawTsugiwa() {
     stamp(kFullPitch, 0, m_tsugiwa.wa, color);
     m_hasTsugiwa = true;
     m_blank = false;
-    update();
+    redraw();
 }
 
 // ---- properties
@@ -97,7 +102,7 @@ void ChimeiCtl_KX::DrawTsugiwa() {
 void ChimeiCtl_KX::setBackColor(quint32 color) {
     m_backColor = color;
     eraseSurface();
-    update();
+    redraw();
     emit propertyChanged(u"BackColor"_qs);
 }
 
@@ -207,7 +212,7 @@ void ChimeiCtl_KX::readProperties(const QVariantMap& bag) {
     m_tsugiwaBold = value(t[11]) != 0;
     retime(speed, wait);
     eraseSurface();
-    update();
+    redraw();
 }
 
 QVariantMap ChimeiCtl_KX::writeProperties() const {
@@ -301,23 +306,111 @@ void ChimeiCtl_KX::retime(int newSpeed, int newWait) {
         onFrame();
 }
 
-void ChimeiCtl_KX::onFrame() {
+void ChimeiCtl_KX::redraw() {
+    m_shownLeft.reset();
+    update();
+}
+
+void ChimeiCtl_KX::onFrame(bool timed) {
     if (!isScrolling())
         return;
     const qint64 steps = scrollSteps();
-    if (scrollAfter(m_motion, steps).left != m_paintedLeft)
-        update();
+    const int left = scrollAfter(m_motion, steps).left;
+    if (left != m_shownLeft) {
+        if (timed)
+            moveShownLine(left);
+        else
+            update();
+    }
     // Sleep until the shown edge next moves, but never wake more than once a frame.
     const qint64 next = stepsUntilChange(m_motion, steps);
     m_frameTimer.start(static_cast<int>(std::clamp<qint64>(next, kFrameMs, 1 << 30)));
 }
 
-void ChimeiCtl_KX::paintEvent(QPaintEvent*) {
-    const int left = surfaceLeft();
-    m_paintedLeft = left;
-    QPainter p(this);
-    p.fillRect(rect(), rgbFromBgr(m_backColor));
+void ChimeiCtl_KX::moveShownLine(int left) {
+    // Qt first paints what it still owes the window, so that the window's buffer holds
+    // the line where m_shownLeft says.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+    // How far the surface moves on device pixels, as drawLine places it; the window's
+    // pixels move by whole logical pixels only (at a device pixel ratio of 1.25 a move of
+    // one device pixel cannot be made).
     const qreal dpr = devicePixelRatioF();
+    const qreal scale = dpr * width() / kWidth;
+    const int moved = m_shownLeft ? qRound(left * scale) - qRound(*m_shownLeft * scale) : 0;
+    const int dx = qRound(moved / dpr);
+    const bool movable = dx < 0 && -dx < width() && dx * dpr == moved;
+    // Otherwise: a new pass, nothing known in the window, or a move that cannot be made.
+    if (!movable || !moveInWindow(dx, left, dpr))
+        update();
+}
+
+bool ChimeiCtl_KX::moveInWindow(int dx, int left, qreal dpr) {
+    // What Qt does for an accelerated QWidget::scroll, without its repaint round (a posted
+    // request, another pass of the event loop, a walk of the widget tree): move the pixels
+    // in the window's buffer, draw the columns that come into view, show the line. Only
+    // where nothing else is drawn over the line and the window is on screen.
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    QWindow* handle = top->windowHandle();
+    if (!store || !handle || !handle->isExposed() || !updatesEnabled() || overlapped())
+        return false;
+    const QRect line(mapTo(top, QPoint()), size());
+    // The pixels that stay on the line, moved dx to the left within it.
+    if (!store->scroll(line.adjusted(-dx, 0, 0, 0), dx, 0))
+        return false;
+    const QRect strip(line.right() + 1 + dx, line.top(), -dx, line.height());
+    store->beginPaint(strip);
+    {
+        QPainter p(store->paintDevice());
+        p.setClipRect(strip);
+        p.translate(line.topLeft());
+        drawLine(p, left, dpr);
+    }
+    store->endPaint();
+    store->flush(line, handle);
+    m_shownLeft = left;
+    return true;
+}
+
+bool ChimeiCtl_KX::overlapped() const {
+    // A visible widget above the line, or above one of its ancestors, that overlaps it:
+    // drawing straight into the window's buffer would paint over it.
+    QRect line = rect();
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+        line.translate(w->pos());
+        bool above = false;
+        for (const QObject* child : w->parentWidget()->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (above && sibling && sibling->isVisible() && !sibling->isWindow()
+                && sibling->geometry().intersects(line))
+                return true;
+            above = above || child == w;
+        }
+    }
+    return false;
+}
+
+void ChimeiCtl_KX::paintEvent(QPaintEvent* event) {
+    const int left = surfaceLeft();
+    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    // Only a paint into the window's buffer changes what the screen shows (grab() and
+    // render() paint elsewhere). The buffer holds the line at one known position when
+    // this paint covers the whole line or redraws part of it at the position already
+    // there.
+    QBackingStore* store = window()->backingStore();
+    if (store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice()) {
+        const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+        if (whole || m_shownLeft == left)
+            m_shownLeft = left;
+        else
+            m_shownLeft.reset();
+    }
+    drawLine(p, left, dpr);
+}
+
+void ChimeiCtl_KX::drawLine(QPainter& p, int left, qreal dpr) {
+    p.fillRect(rect(), rgbFromBgr(m_backColor));
     const qreal scale = dpr * width() / kWidth;  // device pixels per pixel of the line
     if (qFuzzyCompare(scale, 1.0)) {
         // Picture1 hangs one pixel above the frame.

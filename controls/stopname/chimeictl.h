@@ -7,18 +7,23 @@
 // A text too long for the line scrolls from right to left in endless passes: the position
 // is a function of the time since the scroll began, and a timer repaints at most once per
 // display frame while the text moves, so nothing blocks and a slow frame never slows the
-// text. Laid out larger than 390 × 39 (a zoomed panel) or on a screen with a device pixel
-// ratio, the line draws every dot afresh as a square block of whole device pixels.
+// text. A frame moves the pixels already in the window and paints only the columns that
+// come into view, so that it costs one small update of the screen. Laid out larger than
+// 390 × 39 (a zoomed panel) or on a screen with a device pixel ratio, the line draws
+// every dot afresh as a square block of whole device pixels.
 
 #include <QImage>
 #include <QList>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+#include <optional>
 
 #include "controls/stopname/chimeiclock.h"
 #include "controls/stopname/dotraster.h"
 #include "core/chimeilayout.h"
+
+class QPainter;
 
 class ChimeiCtl_KX : public QWidget {
     Q_OBJECT
@@ -136,7 +141,12 @@ private:
     void startScroll();
     void stopScroll();
     void retime(int newSpeed, int newWait);
-    void onFrame();
+    void redraw();  // the line changed: what the window holds is stale, repaint it
+    void onFrame(bool timed = false);
+    void moveShownLine(int left);
+    bool moveInWindow(int dx, int left, qreal dpr);
+    bool overlapped() const;
+    void drawLine(QPainter& p, int left, qreal dpr);  // the frame and Picture1 at left
     void stamp(int x, int y, const chimei::DotGrid& dots, QRgb color);
 
     // Property fields.
@@ -169,8 +179,9 @@ private:
     const chimei::Clock* m_clock = &m_steadyClock;
     chimei::ScrollMotion m_motion;
     qint64 m_scrollStart = 0;
-    int m_paintedLeft = 0;
     QTimer m_frameTimer;
+    // Picture1's left edge as the window's buffer holds it, when known.
+    std::optional<int> m_shownLeft;
 
     // Every dot grid drawn on Picture1 since it was last erased, to draw the surface again
     // at another scale; and that drawing, made for m_scaledFor device pixels per pixel.

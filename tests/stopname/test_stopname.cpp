@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <cstdio>
 #include <QMetaProperty>
+#include <QBackingStore>
+#include <QLabel>
 
 #include "controls/stopname/chimeictl.h"
 #include "controls/stopname/fontsubst.h"
@@ -141,6 +143,10 @@ private Q_SLOTS:
     void sliderChangeMidPass();
     void timerPacing();
     void scrollsInRealTime();
+    void windowShowsEveryFrame_data();
+    void windowShowsEveryFrame();
+    void scaledScreenShowsEveryFrame_data();
+    void scaledScreenShowsEveryFrame();
 };
 
 // ---- rasteriser
@@ -931,6 +937,118 @@ void TestStopName::scrollsInRealTime() {
     ctl.SetChimei(u"一二三四五六七八九十百"_qs);
     QTRY_VERIFY_WITH_TIMEOUT(ctl.surfaceLeft() < 300, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(ctl.scrollPosition().pass >= 1, 3000);
+}
+
+void TestStopName::windowShowsEveryFrame_data() {
+    // A frame moves the pixels already in the window and draws only the columns that come
+    // into view; a fault there leaves the two parts of the line apart, keeps stale pixels
+    // or draws over other widgets, on screen only: grab() paints afresh and would not show
+    // it. The line sits in a window of its own, off the window's corner.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("stepMs");  // clock time between two frames
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("between");
+    const QSize one(ChimeiCtl_KX::kWidth, ChimeiCtl_KX::kHeight);
+    QTest::newRow("default speed, a pixel a frame") << one << 5 << 40 << QString() << QString();
+    QTest::newRow("many pixels a frame, through the end of a pass")
+        << one << 2000 << 7 << QString() << QString();
+    // Zoomed, a pixel of the line is 1.5 window pixels: moves of 1 and 2 alternate.
+    QTest::newRow("zoomed 1.5x") << QSize(585, 58) << 5 << 40 << QString() << QString();
+    QTest::newRow("zoomed 2x, many pixels a frame") << QSize(780, 78) << 2000 << 7 << QString() << QString();
+    // A label over the line's right end, where the new columns come in, stays on top.
+    QTest::newRow("covered by a sibling") << one << 200 << 5 << u"covered"_qs << QString();
+    // A parent narrower than the line cuts it off; nothing is drawn beyond the parent.
+    QTest::newRow("cut off by its parent") << one << 200 << 5 << u"cut"_qs << QString();
+    // grab() paints the line elsewhere at the clock's position: the window keeps its own.
+    QTest::newRow("a grab between frames") << one << 200 << 5 << QString() << u"grab"_qs;
+    // A part repainted at the clock's new position: the window holds two positions until
+    // the next frame paints the whole line again.
+    QTest::newRow("part of the line repainted between frames") << one << 200 << 5 << QString() << u"part"_qs;
+    // A new text on the way must replace the moved pixels, not move with them.
+    QTest::newRow("a new text between frames") << one << 200 << 5 << QString() << u"text"_qs;
+}
+
+void TestStopName::windowShowsEveryFrame() {
+    QFETCH(QSize, size);
+    QFETCH(int, speed);
+    QFETCH(int, stepMs);
+    QFETCH(QString, scene);
+    QFETCH(QString, between);
+    ManualClock clock;
+    QWidget window;
+    window.setFixedSize(size + QSize(12, 8));
+    QWidget* parent = &window;
+    if (scene == u"cut"_qs) {
+        parent = new QWidget(&window);
+        parent->setGeometry(0, 0, window.width() - 60, window.height());
+    }
+    auto* ctl = new ChimeiCtl_KX(parent);
+    ctl->move(6, 4);
+    ctl->setClock(&clock);
+    ctl->setFixedSize(size);
+    ctl->setSpeed(speed);
+    ctl->setScrollStartWait(0);
+    if (scene == u"covered"_qs) {
+        // A label paints its text only: Qt draws the line beneath it, then the text.
+        auto* cover = new QLabel(u"■■"_qs, &window);
+        QPalette pal = cover->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        cover->setPalette(pal);
+        cover->setGeometry(ctl->geometry().right() - 40, 0, 30, window.height());
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The window's buffer, in device pixels, is what reaches the screen.
+    QBackingStore* store = window.backingStore();
+    QVERIFY(store && store->paintDevice()->devType() == QInternal::Image);
+    const auto onScreen = [store] {
+        QImage shown = static_cast<QImage*>(store->paintDevice())->convertToFormat(QImage::Format_RGB32);
+        shown.setDevicePixelRatio(1);
+        return shown;
+    };
+    const auto painted = [&window] {
+        QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        fresh.setDevicePixelRatio(1);
+        return fresh;
+    };
+    ctl->SetChimei(u"一二三四五六七八九十百"_qs);
+    QTRY_COMPARE(onScreen(), painted());
+    for (int frame = 0; frame < 12; ++frame) {
+        clock.advance(stepMs);
+        if (between == u"grab"_qs) {
+            ctl->grab();
+        } else if (between == u"part"_qs) {
+            ctl->repaint(QRect(0, 0, ctl->width() / 3, ctl->height()));
+        } else if (between == u"text"_qs && frame == 4) {
+            ctl->SetChimei(u"百千万一二三四五六七八九"_qs);
+        }
+        // The frame timer wakes when the edge moves; until then the old frame stays.
+        QTRY_COMPARE(onScreen(), painted());
+    }
+    QVERIFY(ctl->isScrolling());
+}
+
+void TestStopName::scaledScreenShowsEveryFrame_data() {
+    // The same frames on a scaled screen, run by this program in a child with the scale
+    // set. At 2 device pixels per pixel every move is made in the window's pixels; at
+    // 1.25 a move of one device pixel cannot be, and the line must be painted whole.
+    QTest::addColumn<QString>("factor");
+    QTest::newRow("2x screen") << u"2"_qs;
+    QTest::newRow("1.25x screen") << u"1.25"_qs;
+}
+
+void TestStopName::scaledScreenShowsEveryFrame() {
+    QFETCH(QString, factor);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_SCALE_FACTOR"_qs, factor);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"windowShowsEveryFrame"_qs});
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QString::fromUtf8(child.readAll())));
 }
 
 QTEST_MAIN(TestStopName)
