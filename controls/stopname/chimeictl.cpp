@@ -360,8 +360,9 @@ bool ChimeiCtl_KX::moveInWindow(int dx, int left, qreal dpr) {
         return false;
     const QRect strip(line.right() + 1 + dx, line.top(), -dx, line.height());
     store->beginPaint(strip);
-    {
-        QPainter p(store->paintDevice());
+    QPaintDevice* device = store->paintDevice();
+    if (!copyColumns(device, strip.translated(-line.topLeft()), line.topLeft(), left, dpr)) {
+        QPainter p(device);
         p.setClipRect(strip);
         p.translate(line.topLeft());
         drawLine(p, left, dpr);
@@ -369,6 +370,31 @@ bool ChimeiCtl_KX::moveInWindow(int dx, int left, qreal dpr) {
     store->endPaint();
     store->flush(line, handle);
     m_shownLeft = left;
+    return true;
+}
+
+bool ChimeiCtl_KX::copyColumns(QPaintDevice* device, const QRect& columns, QPoint at, int left, qreal dpr) {
+    // At 1x on a 32-bit window buffer a pixel of the line is a pixel of Picture1 or of the
+    // frame's colour, all opaque: copying them gives what drawLine paints, for a fraction
+    // of the cost of a painter. Other buffers and scales take the painter. `columns` are
+    // in the line's coordinates, `at` is the line's place in the buffer.
+    if (device->devType() != QInternal::Image || dpr != 1.0 || width() != kWidth)
+        return false;
+    auto* target = static_cast<QImage*>(device);
+    const QImage::Format f = target->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRgb back = 0xFF000000u | rgbFromBgr(m_backColor);
+    for (int y = columns.top(); y <= columns.bottom(); ++y) {
+        const int sy = y + 1;  // Picture1 hangs one pixel above the frame
+        const auto* from = sy < m_surface.height()
+            ? reinterpret_cast<const QRgb*>(m_surface.constScanLine(sy)) : nullptr;
+        QRgb* to = reinterpret_cast<QRgb*>(target->scanLine(at.y() + y)) + at.x();
+        for (int x = columns.left(); x <= columns.right(); ++x) {
+            const int sx = x - left;
+            to[x] = from && sx >= 0 && sx < m_surface.width() ? from[sx] : back;
+        }
+    }
     return true;
 }
 

@@ -145,6 +145,7 @@ private:
     void onFrame(bool timed = false);
     void moveShownLine(int left);
     bool moveInWindow(int dx, int left, qreal dpr);
+    bool copyColumns(QPaintDevice* device, const QRect& columns, QPoint at, int left, qreal dpr);
     bool overlapped() const;
     void drawLine(QPainter& p, int left, qreal dpr);  // the frame and Picture1 at left
     void stamp(int x, int y, const chimei::DotGrid& dots, QRgb color);
