@@ -36,6 +36,11 @@ void TestAppHost::synchronousCueIsAContinuation() {
     f.close();
     AppHost app;
     Host host = app.host();
+    // The first cue waits for the sound module to load and the output to open (in the
+    // program both are long done by then): an asynchronous one takes that wait before the
+    // timing starts.
+    host.sounds.SndPlay(file, QStringLiteral("S2"), false, 0, [] {});
+    host.sounds.SndCloseAll();
     QElapsedTimer t;
     t.start();
     bool done = false;
