@@ -165,6 +165,7 @@ bool SdlAudio::open() {
         v = MIX_MAX_VOLUME;
     setUpMixer();
     m_mixerOpen = true;
+    m_outputOpen = true;  // before the watcher starts
     m_lastUse = std::chrono::steady_clock::now();
     // Without a thread of its own the output simply stays open.
     m_idleThread = std::make_unique<SdlThread>([this] { closeWhenIdle(); }, SdlThread::IfNoThread::Skip);
@@ -191,7 +192,7 @@ bool SdlAudio::ensureMixerOpen() {
     {
         const std::lock_guard lock(m_idleMutex);
         m_lastUse = std::chrono::steady_clock::now();
-        m_openedAgain = true;
+        m_outputOpen = true;
     }
     m_idleWake.notify_all();
     return true;
@@ -214,23 +215,15 @@ bool SdlAudio::isMixerOpen() const {
 // output closes when nothing has played or been decoded for a while and opens again at the
 // next use. Closing waits for no one: the check runs under the device lock.
 void SdlAudio::closeWhenIdle() {
+    const auto idle = [] { return std::chrono::milliseconds(g_idleCloseMs.load()); };
     std::unique_lock lock(m_idleMutex);
     while (!m_quit) {
-        bool open;
-        {
-            lock.unlock();
-            open = isMixerOpen();
-            lock.lock();
-        }
-        if (m_quit)
-            break;
-        if (!open) {
-            m_idleWake.wait(lock, [&] { return m_quit || m_openedAgain; });
-            m_openedAgain = false;
+        if (!m_outputOpen) {  // closed: sleep until a use opens it again
+            m_idleWake.wait(lock, [&] { return m_quit || m_outputOpen; });
             continue;
         }
-        const auto due = m_lastUse + std::chrono::milliseconds(g_idleCloseMs.load());
-        if (m_idleWake.wait_until(lock, due, [&] { return m_quit || m_lastUse + std::chrono::milliseconds(g_idleCloseMs.load()) > due; }))
+        const auto due = m_lastUse + idle();
+        if (m_idleWake.wait_until(lock, due, [&] { return m_quit || m_lastUse + idle() > due; }))
             continue;  // used meanwhile, or quitting
         lock.unlock();
         {
@@ -242,6 +235,8 @@ void SdlAudio::closeWhenIdle() {
                     Mix_ChannelFinished(nullptr);
                     Mix_CloseAudio();
                     m_mixerOpen = false;
+                    const std::lock_guard watch(m_idleMutex);
+                    m_outputOpen = false;
                 }
             }
         }

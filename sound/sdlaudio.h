@@ -110,7 +110,7 @@ private:
     std::mutex m_idleMutex;
     std::condition_variable m_idleWake;
     std::chrono::steady_clock::time_point m_lastUse;  // guarded by m_idleMutex
-    bool m_openedAgain = false;                       // guarded by m_idleMutex
+    bool m_outputOpen = false;  // m_mixerOpen as the idle watcher sees it, guarded by m_idleMutex
     bool m_quit = false;                              // guarded by m_idleMutex
     std::unique_ptr<SdlThread> m_idleThread;
 };
