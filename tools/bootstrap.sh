@@ -11,7 +11,7 @@ libespeak-ng-dev libmecab-dev mecab-utils
 libzip-dev
 libbenchmark-dev
 libtomlplusplus-dev libzxing-dev
-libx11-dev libxext-dev libxtst-dev
+libx11-dev libxext-dev libxtst-dev libxcb1-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins

@@ -242,6 +242,7 @@ void ChimeiCtl_KX::setClock(const Clock* clock) {
     const Clock* next = clock ? clock : &m_steadyClock;
     if (next == m_clock)
         return;
+    handBack();
     if (isScrolling()) {
         // Carry the position over to the new time base.
         m_motion = continuedMotion(m_motion, scrollSteps(), m_speed, m_scrollStartWait);
@@ -292,10 +293,13 @@ void ChimeiCtl_KX::startScroll() {
 void ChimeiCtl_KX::stopScroll() {
     m_stopScroll = true;
     m_frameTimer.stop();
+    handBack();
 }
 
 void ChimeiCtl_KX::retime(int newSpeed, int newWait) {
     const bool changed = newSpeed != m_speed || newWait != m_scrollStartWait;
+    if (changed)
+        handBack();
     if (changed && isScrolling()) {
         m_motion = continuedMotion(m_motion, scrollSteps(), newSpeed, newWait);
         m_scrollStart = m_clock->nowMs();
@@ -307,12 +311,15 @@ void ChimeiCtl_KX::retime(int newSpeed, int newWait) {
 }
 
 void ChimeiCtl_KX::redraw() {
+    handBack();
     m_shownLeft.reset();
     update();
 }
 
 void ChimeiCtl_KX::onFrame(bool timed) {
-    if (!isScrolling())
+    if (!isScrolling() || m_presenting)
+        return;
+    if (timed && handOver())
         return;
     const qint64 steps = scrollSteps();
     const int left = scrollAfter(m_motion, steps).left;
@@ -384,17 +391,9 @@ bool ChimeiCtl_KX::copyColumns(QPaintDevice* device, const QRect& columns, QPoin
     const QImage::Format f = target->format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return false;
-    const QRgb back = 0xFF000000u | rgbFromBgr(m_backColor);
-    for (int y = columns.top(); y <= columns.bottom(); ++y) {
-        const int sy = y + 1;  // Picture1 hangs one pixel above the frame
-        const auto* from = sy < m_surface.height()
-            ? reinterpret_cast<const QRgb*>(m_surface.constScanLine(sy)) : nullptr;
-        QRgb* to = reinterpret_cast<QRgb*>(target->scanLine(at.y() + y)) + at.x();
-        for (int x = columns.left(); x <= columns.right(); ++x) {
-            const int sx = x - left;
-            to[x] = from && sx >= 0 && sx < m_surface.width() ? from[sx] : back;
-        }
-    }
+    // Picture1 hangs one pixel above the frame.
+    uchar* line = target->scanLine(at.y()) + at.x() * 4;
+    composeLineColumns(line, target->bytesPerLine(), columns, m_surface, left, -1, rgbFromBgr(m_backColor));
     return true;
 }
 
@@ -443,6 +442,10 @@ void ChimeiCtl_KX::drawLine(QPainter& p, int left, qreal dpr) {
         p.drawImage(QPoint(left, -1), m_surface);
         return;
     }
+    p.drawImage(QPointF(qRound(left * scale) / dpr, qRound(-scale) / dpr), scaledSurface(scale, dpr));
+}
+
+const QImage& ChimeiCtl_KX::scaledSurface(qreal scale, qreal dpr) {
     // Scaling the surface's image would give dots of uneven sizes (or blurred ones):
     // draw them again, each a square block of whole device pixels, placed on whole pixels.
     if (m_scaledFor != scale) {
@@ -450,8 +453,104 @@ void ChimeiCtl_KX::drawLine(QPainter& p, int left, qreal dpr) {
         m_scaled.fill(rgbFromBgr(m_backColor));
         for (const DotStamp& s : m_stamps)
             drawDotsScaled(m_scaled, s.x, s.y, s.dots, s.color, scale);
-        m_scaled.setDevicePixelRatio(dpr);
         m_scaledFor = scale;
     }
-    p.drawImage(QPointF(qRound(left * scale) / dpr, qRound(-scale) / dpr), m_scaled);
+    m_scaled.setDevicePixelRatio(dpr);
+    return m_scaled;
+}
+
+QImage ChimeiCtl_KX::lineAt(int left) {
+    const qreal dpr = devicePixelRatioF();
+    QImage line(qRound(width() * dpr), qRound(height() * dpr), QImage::Format_RGB32);
+    line.setDevicePixelRatio(dpr);
+    QPainter p(&line);
+    drawLine(p, left, dpr);
+    return line;
+}
+
+// ---- the presenter
+
+std::optional<int> ChimeiCtl_KX::presentedLeft() const {
+    if (!m_presenting)
+        return std::nullopt;
+    return m_presenter->shownLeft();
+}
+
+bool ChimeiCtl_KX::handOver() {
+    // Its thread reads the time itself: only the real clock can be read from there. The
+    // child window it draws in would cover a widget above the line.
+    if (m_clock != &m_steadyClock || !isVisible() || !updatesEnabled() || overlapped())
+        return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    const qreal dpr = devicePixelRatioF();
+    // A fractional device pixel ratio puts the line's edges between device pixels.
+    if (!handle || !handle->isExposed() || dpr != qRound(dpr))
+        return false;
+    if (!m_presenterTried) {
+        m_presenterTried = true;
+        m_presenter = createLinePresenter();
+        if (m_presenter)
+            m_presenter->setOnLost([this] {
+                QMetaObject::invokeMethod(this, [this] { handBack(); }, Qt::QueuedConnection);
+            });
+    }
+    if (!m_presenter)
+        return false;
+    PresentedLine line;
+    const qreal scale = dpr * width() / kWidth;
+    if (qFuzzyCompare(scale, 1.0)) {
+        line.picture = m_surface;
+    } else {
+        line.picture = scaledSurface(scale, dpr);
+        line.picture.setDevicePixelRatio(1);
+        line.top = qRound(-scale);
+        line.scale = scale;
+    }
+    line.back = rgbFromBgr(m_backColor);
+    line.size = QSize(qRound(width() * dpr), qRound(height() * dpr));
+    line.motion = m_motion;
+    line.startMs = m_scrollStart;
+    line.clock = &m_steadyClock;
+    line.frameMs = kFrameMs;
+    const QPoint at = mapTo(top, QPoint()) * dpr;
+    if (!m_presenter->show(handle->winId(), QRect(at, line.size), line))
+        return false;
+    m_presenting = true;
+    m_frameTimer.stop();
+    m_shownLeft.reset();
+    return true;
+}
+
+void ChimeiCtl_KX::handBack() {
+    if (!m_presenting)
+        return;
+    m_presenting = false;
+    m_presenter->hide();
+    // What the window's buffer holds of the line is as old as the hand-over.
+    m_shownLeft.reset();
+    update();
+    if (isScrolling())
+        m_frameTimer.start(kFrameMs);
+}
+
+bool ChimeiCtl_KX::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal)
+        handBack();
+    return QWidget::event(event);
+}
+
+void ChimeiCtl_KX::resizeEvent(QResizeEvent* event) {
+    handBack();
+    QWidget::resizeEvent(event);
+}
+
+void ChimeiCtl_KX::moveEvent(QMoveEvent* event) {
+    handBack();
+    QWidget::moveEvent(event);
+}
+
+void ChimeiCtl_KX::hideEvent(QHideEvent* event) {
+    handBack();
+    QWidget::hideEvent(event);
 }

@@ -8,7 +8,10 @@
 // is a function of the time since the scroll began, and a timer repaints at most once per
 // display frame while the text moves, so nothing blocks and a slow frame never slows the
 // text. A frame moves the pixels already in the window and paints only the columns that
-// come into view, so that it costs one small update of the screen. Laid out larger than
+// come into view, so that it costs one small update of the screen. On the real clock,
+// where the window system allows it, a presenter on a thread of its own takes the frames
+// over (linepresenter.h), so the event loop sleeps while the text moves; any change of
+// the line, its place or its window takes them back. Laid out larger than
 // 390 × 39 (a zoomed panel) or on a screen with a device pixel ratio, the line draws
 // every dot afresh as a square block of whole device pixels.
 
@@ -21,6 +24,7 @@
 
 #include "controls/stopname/chimeiclock.h"
 #include "controls/stopname/dotraster.h"
+#include "controls/stopname/linepresenter.h"
 #include "core/chimeilayout.h"
 
 class QPainter;
@@ -125,6 +129,12 @@ public:
     const chimei::TsugiwaDots& tsugiwaDots() const { return m_tsugiwa; }
     const chimei::SampleSurface& sampleSurface() const { return m_picture3; }  // Picture3
     bool frameTimerActive() const { return m_frameTimer.isActive(); }
+    // True while the presenter moves the line; then the left edge it last showed.
+    bool isPresented() const { return m_presenting; }
+    std::optional<int> presentedLeft() const;
+    // The line as this control paints it with the surface's left edge at `left`, in device
+    // pixels of its screen.
+    QImage lineAt(int left);
 
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
@@ -133,7 +143,11 @@ signals:
     void propertyChanged(const QString& name);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     qint64 scrollSteps() const;
@@ -147,7 +161,10 @@ private:
     bool moveInWindow(int dx, int left, qreal dpr);
     bool copyColumns(QPaintDevice* device, const QRect& columns, QPoint at, int left, qreal dpr);
     bool overlapped() const;
+    bool handOver();  // the presenter takes the frames, when it can
+    void handBack();  // and gives them back to the frame timer
     void drawLine(QPainter& p, int left, qreal dpr);  // the frame and Picture1 at left
+    const QImage& scaledSurface(qreal scale, qreal dpr);  // Picture1 drawn at `scale`
     void stamp(int x, int y, const chimei::DotGrid& dots, QRgb color);
 
     // Property fields.
@@ -195,4 +212,9 @@ private:
     QList<DotStamp> m_stamps;
     QImage m_scaled;
     qreal m_scaledFor = 0;
+
+    // Declared after the clock it reads from its thread, so that it stops first.
+    std::unique_ptr<chimei::LinePresenter> m_presenter;
+    bool m_presenterTried = false;
+    bool m_presenting = false;
 };
