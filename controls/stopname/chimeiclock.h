@@ -18,6 +18,8 @@ class SteadyClock final : public Clock {
 public:
     SteadyClock() { m_timer.start(); }
     qint64 nowMs() const override { return m_timer.elapsed(); }
+    // The same time in nanoseconds; safe to read from any thread.
+    qint64 nowNs() const { return m_timer.nsecsElapsed(); }
 
 private:
     QElapsedTimer m_timer;

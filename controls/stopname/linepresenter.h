@@ -30,7 +30,7 @@ struct PresentedLine {
     qreal scale = 1;       // device pixels per pixel of the line
     ScrollMotion motion;   // the scroll, from `startMs` of `clock`
     qint64 startMs = 0;
-    const Clock* clock = nullptr;  // read from the presenter's thread: a steady clock only
+    const SteadyClock* clock = nullptr;  // read from the presenter's thread
     int frameMs = 16;      // never a frame sooner than this after the last
 };
 

@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,19 +149,24 @@ private:
                     return;
             }
             handleEvents();
-            int timeout = -1;
+            qint64 sleepNs = -1;
             if (m_child) {
-                const qint64 steps = std::max<qint64>(m_line.clock->nowMs() - m_line.startMs, 0);
+                // Frames come at the very millisecond the edge moves, so that every pixel
+                // of movement takes the same time.
+                const qint64 now = m_line.clock->nowNs();
+                const qint64 steps = std::max<qint64>(now / 1000000 - m_line.startMs, 0);
                 drawAt(scrollAfter(m_line.motion, steps).left);
-                const qint64 next = stepsUntilChange(m_line.motion, steps);
-                timeout = static_cast<int>(std::clamp<qint64>(next, m_line.frameMs, 1 << 30));
+                const qint64 next = std::clamp<qint64>(stepsUntilChange(m_line.motion, steps), m_line.frameMs, 1 << 30);
+                sleepNs = std::max<qint64>((m_line.startMs + steps + next) * 1000000 - now, 0);
             }
             xcb_flush(m_c);
             const bool broken = xcb_connection_has_error(m_c) != 0;
             if (broken && m_child)
                 lost();
             pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {xcb_get_file_descriptor(m_c), POLLIN, 0}};
-            if (::poll(fds, broken ? 1 : 2, broken ? -1 : timeout) > 0 && (fds[0].revents & POLLIN)) {
+            timespec sleep{static_cast<time_t>(sleepNs / 1000000000), static_cast<long>(sleepNs % 1000000000)};
+            const bool timed = sleepNs >= 0 && !broken;
+            if (::ppoll(fds, broken ? 1 : 2, timed ? &sleep : nullptr, nullptr) > 0 && (fds[0].revents & POLLIN)) {
                 char drain[64];
                 while (::read(m_wakeRead, drain, sizeof drain) > 0) {
                 }
