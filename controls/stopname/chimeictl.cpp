@@ -514,8 +514,11 @@ bool ChimeiCtl_KX::handOver() {
     line.clock = &m_steadyClock;
     line.frameMs = kFrameMs;
     const QPoint at = mapTo(top, QPoint()) * dpr;
-    if (!m_presenter->show(handle->winId(), QRect(at, line.size), line))
+    if (!m_presenter->show(handle->winId(), QRect(at, line.size), line)) {
+        // Its pixels are of a kind the presenter does not draw: the frames stay here.
+        m_presenter.reset();
         return false;
+    }
     m_presenting = true;
     m_frameTimer.stop();
     m_shownLeft.reset();
