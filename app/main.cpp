@@ -6,6 +6,7 @@
 #include "apphost.h"
 #include "assets/assets.h"
 #include "composition.h"
+#include "warmup.h"
 #include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    const StartWarmup warmup;
     app.setQuitOnLastWindowClosed(false);
     // The windows' and the task bar's icon, and the desktop entry they belong to.
     QIcon icon;
