@@ -1,10 +1,7 @@
 // The program: one simulation on the real host, its windows, and the event loop.
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 
 #include "apphost.h"
-#include "assets/assets.h"
 #include "composition.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
@@ -16,18 +13,19 @@ int main(int argc, char* argv[]) {
     // a frame's few new columns need no reply. Other platforms ignore the variable.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    StartWarmup warmup;
     QApplication app(argc, argv);
-    const StartWarmup warmup;
+    warmup.begin();
     app.setQuitOnLastWindowClosed(false);
-    // The windows' and the task bar's icon, and the desktop entry they belong to.
-    QIcon icon;
-    for (int size : {16, 32, 48, 256})
-        icon.addPixmap(QPixmap::fromImage(readPng(QStringLiteral(":/icons/zelmora-%1.png").arg(size))));
-    QApplication::setWindowIcon(icon);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
-    AppHost host;
+    // The session bus opens on the sound module's loading thread, before the module loads.
+    AppHost host(AppHost::soundModuleCandidates(), prepareSessionBus);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
+    // The windows' and the task bar's icon, and the desktop entry they belong to; set
+    // before the start makes the first window.
+    QApplication::setWindowIcon(warmup.windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
     zelmora.start();
+    warmup.finish();
     return app.exec();
 }

@@ -84,10 +84,7 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     setPalette(p);
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    f.setPointSizeF(9);
-    setFont(f);
+    setFont(dialogFont());
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
@@ -133,6 +130,13 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
 }
 
 frmOption::~frmOption() = default;
+
+QFont frmOption::dialogFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    f.setPointSizeF(9);
+    return f;
+}
 
 void frmOption::ensureLoaded() {
     if (m_loaded)
