@@ -42,6 +42,7 @@ public:
 
 private:
     void connectConsole();
+    void prepareWindows();
     void ensureCtlLoaded();
     frmOption& optionDialog();
     void showOptions();
