@@ -225,7 +225,7 @@ void ZelmoraApp::SetProp() {
     Option4_Click(f, look, mode, m_host.reporter);
 }
 
-void ZelmoraApp::prepareWindows() {
+void ZelmoraApp::prepareWindows(const QIcon& windowIcon) {
     // The panel's and the console's native windows, hidden, and their widgets polished:
     // work their showing would do, done ahead of the load steps, where the console's load
     // may wait for the speech module still loading. The console belongs to the panel's
@@ -234,13 +234,18 @@ void ZelmoraApp::prepareWindows() {
     m_ctl.winId();
     if (m_ctl.windowHandle() && m_form1.windowHandle())
         m_ctl.windowHandle()->setTransientParent(m_form1.windowHandle());
+    // The icon once each window exists: a window made with an icon sends it twice.
+    if (!windowIcon.isNull()) {
+        m_form1.setWindowIcon(windowIcon);
+        m_ctl.setWindowIcon(windowIcon);
+    }
     m_form1.ensurePolished();
     m_ctl.ensurePolished();
 }
 
-void ZelmoraApp::start() {
+void ZelmoraApp::start(const QIcon& windowIcon) {
     Form1& f = m_form1;
-    prepareWindows();
+    prepareWindows(windowIcon);
     // 1. Every fare cell starts at 0.
     for (int i = 1; i <= 24; ++i)
         f.Degit(i)->setValue(Value(0));

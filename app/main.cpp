@@ -21,11 +21,12 @@ int main(int argc, char* argv[]) {
     AppHost host(AppHost::soundModuleCandidates(), prepareSessionBus);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
-    // The windows' and the task bar's icon, and the desktop entry they belong to; set
-    // before the start makes the first window.
-    QApplication::setWindowIcon(warmup.windowIcon());
+    // The windows' and the task bar's icon, and the desktop entry they belong to: the
+    // start gives the icon to its windows, every window made later takes it from here.
+    const QIcon icon = warmup.windowIcon();
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
-    zelmora.start();
+    zelmora.start(icon);
+    QApplication::setWindowIcon(icon);
     warmup.finish();
     return app.exec();
 }
