@@ -98,7 +98,9 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
     const int buttonY[6] = {45, 900, 1740, 2580, 3420, 4260};
     auto* pageGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        auto* page = new QGroupBox(QString::fromUtf16(kPageCaptions[i]));
+        // Made inside the stack: a page made alone would be a window of its own until
+        // added, its caption measured in another font first.
+        auto* page = new QGroupBox(QString::fromUtf16(kPageCaptions[i]), m_pages);
         page->setObjectName(QStringLiteral("page(%1)").arg(i));
         m_pages->addWidget(page);
         auto* b = new CaptionButton(QString::fromUtf16(kButtonCaptions[i]), this);
