@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <cstdio>
 
-AppHost::AppHost(const QStringList& candidates) {
+AppHost::AppHost(const QStringList& candidates, std::function<void()> first) {
     // The libraries behind the sound load on a thread of their own while the windows are
     // built; the start's first need of them (the speech engine) finds them loaded.
-    m_loading = std::thread([this, candidates] {
+    m_loading = std::thread([this, candidates, first = std::move(first)] {
+        if (first)
+            first();
         QString error;
         for (const QString& path : candidates) {
             m_module.setFileName(path);

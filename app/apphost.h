@@ -3,6 +3,7 @@
 // the host library's dialogs, the system clock.
 
 #include <QLibrary>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -13,8 +14,10 @@
 
 class AppHost final : public CueSounds, public Speech, public HostLibrary {
 public:
-    // The sound module is the first of the candidates that loads.
-    explicit AppHost(const QStringList& soundModules = soundModuleCandidates());
+    // The sound module is the first of the candidates that loads. `first`, when given, runs
+    // on the loading thread before the module loads: the module's libraries hold the
+    // loader lock while they load, and a fork on any thread meanwhile waits for them.
+    explicit AppHost(const QStringList& soundModules = soundModuleCandidates(), std::function<void()> first = {});
     ~AppHost() override;
 
     Host host() { return Host{*this, *this, m_reporter, *this, m_clock}; }

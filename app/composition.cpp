@@ -225,8 +225,27 @@ void ZelmoraApp::SetProp() {
     Option4_Click(f, look, mode, m_host.reporter);
 }
 
-void ZelmoraApp::start() {
+void ZelmoraApp::prepareWindows(const QIcon& windowIcon) {
+    // The panel's and the console's native windows, hidden, and their widgets polished:
+    // work their showing would do, done ahead of the load steps, where the console's load
+    // may wait for the speech module still loading. The console belongs to the panel's
+    // window, so it gets no task bar entry of its own.
+    m_form1.winId();
+    m_ctl.winId();
+    if (m_ctl.windowHandle() && m_form1.windowHandle())
+        m_ctl.windowHandle()->setTransientParent(m_form1.windowHandle());
+    // The icon once each window exists: a window made with an icon sends it twice.
+    if (!windowIcon.isNull()) {
+        m_form1.setWindowIcon(windowIcon);
+        m_ctl.setWindowIcon(windowIcon);
+    }
+    m_form1.ensurePolished();
+    m_ctl.ensurePolished();
+}
+
+void ZelmoraApp::start(const QIcon& windowIcon) {
     Form1& f = m_form1;
+    prepareWindows(windowIcon);
     // 1. Every fare cell starts at 0.
     for (int i = 1; i <= 24; ++i)
         f.Degit(i)->setValue(Value(0));
@@ -239,12 +258,7 @@ void ZelmoraApp::start() {
     f.imgRes(1) = f.imgRes(0);
     f.imgRes(2) = f.imgRes(0);
     SetProp();
-    // 3-4. The console is shown and raised. It belongs to the panel's window, so it gets
-    // no task bar entry of its own.
-    f.winId();
-    m_ctl.winId();
-    if (m_ctl.windowHandle() && f.windowHandle())
-        m_ctl.windowHandle()->setTransientParent(f.windowHandle());
+    // 3-4. The console is shown and raised.
     m_ctl.show();
     m_ctl.raise();
     // 5-6. The panel at the screen's top left, the console at its bottom right.

@@ -3,6 +3,7 @@
 // the fare core's route and announcement controls, the wiring between them, and the
 // start sequence. main() builds it on the real host; tests on the recording stub.
 
+#include <QIcon>
 #include <memory>
 
 #include "core/host.h"
@@ -23,8 +24,9 @@ public:
     ZelmoraApp(Simulation& sim, Host host, QString settingsPath = QString());
     ~ZelmoraApp();
 
-    // The start sequence, in order; the fare panel is shown at its end.
-    void start();
+    // The start sequence, in order; the fare panel is shown at its end. The panel and the
+    // console take `windowIcon`, when given, as soon as their windows exist.
+    void start(const QIcon& windowIcon = QIcon());
     // Applies the look options to the fare panel.
     void SetProp();
     // The settings file: read as the start's last step, written in the quit sequence.
@@ -42,6 +44,7 @@ public:
 
 private:
     void connectConsole();
+    void prepareWindows(const QIcon& windowIcon);
     void ensureCtlLoaded();
     frmOption& optionDialog();
     void showOptions();

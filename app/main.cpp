@@ -1,11 +1,9 @@
 // The program: one simulation on the real host, its windows, and the event loop.
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 
 #include "apphost.h"
-#include "assets/assets.h"
 #include "composition.h"
+#include "warmup.h"
 #include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
@@ -15,17 +13,20 @@ int main(int argc, char* argv[]) {
     // a frame's few new columns need no reply. Other platforms ignore the variable.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    StartWarmup warmup;
     QApplication app(argc, argv);
+    warmup.begin();
     app.setQuitOnLastWindowClosed(false);
-    // The windows' and the task bar's icon, and the desktop entry they belong to.
-    QIcon icon;
-    for (int size : {16, 32, 48, 256})
-        icon.addPixmap(QPixmap::fromImage(readPng(QStringLiteral(":/icons/zelmora-%1.png").arg(size))));
-    QApplication::setWindowIcon(icon);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
-    AppHost host;
+    // The session bus opens on the sound module's loading thread, before the module loads.
+    AppHost host(AppHost::soundModuleCandidates(), prepareSessionBus);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
-    zelmora.start();
+    // The windows' and the task bar's icon, and the desktop entry they belong to: the
+    // start gives the icon to its windows, every window made later takes it from here.
+    const QIcon icon = warmup.windowIcon();
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
+    zelmora.start(icon);
+    QApplication::setWindowIcon(icon);
+    warmup.finish();
     return app.exec();
 }

@@ -84,10 +84,7 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     setPalette(p);
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    f.setPointSizeF(9);
-    setFont(f);
+    setFont(dialogFont());
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
@@ -101,7 +98,9 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
     const int buttonY[6] = {45, 900, 1740, 2580, 3420, 4260};
     auto* pageGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        auto* page = new QGroupBox(QString::fromUtf16(kPageCaptions[i]));
+        // Made inside the stack: a page made alone would be a window of its own until
+        // added, its caption measured in another font first.
+        auto* page = new QGroupBox(QString::fromUtf16(kPageCaptions[i]), m_pages);
         page->setObjectName(QStringLiteral("page(%1)").arg(i));
         m_pages->addWidget(page);
         auto* b = new CaptionButton(QString::fromUtf16(kButtonCaptions[i]), this);
@@ -133,6 +132,13 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
 }
 
 frmOption::~frmOption() = default;
+
+QFont frmOption::dialogFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    f.setPointSizeF(9);
+    return f;
+}
 
 void frmOption::ensureLoaded() {
     if (m_loaded)

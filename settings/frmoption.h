@@ -43,6 +43,9 @@ public:
               TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr);
     ~frmOption() override;
 
+    // The dialog's font (its controls' captions are measured in it while it is built).
+    static QFont dialogFont();
+
     // Dialog load: runs once, when the dialog is first used.
     void ensureLoaded();
 

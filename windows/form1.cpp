@@ -48,7 +48,6 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     registerDigitFaces();
     chimei::installFontSubstitutes();
     setFixedSize(px(9660), px(5265));
-    m_builtIn = builtInPanelImage();
 
     // What the panel's layout keeps for its fare cells; everything else takes the defaults.
     DegitPropertyStore cellStore;
@@ -153,7 +152,9 @@ void Form1::setLabelColor(qint32 color) {
 
 void Form1::setPicture(const QImage& image) {
     m_picture = image;
-    m_pictureBuiltIn = !image.isNull() && image == m_builtIn;
+    // The built-in picture is asked for only here, when a picture is set: the program's
+    // start decodes it on another thread while the windows are built.
+    m_pictureBuiltIn = !image.isNull() && image == builtInPanelImage();
     update();
 }
 

@@ -157,9 +157,8 @@ private:
     };
     QList<Placed> m_placed;
     std::array<QFont, 25> m_labelFonts;
-    // The built-in image, to tell it from a user's picture: the built-in face is drawn
-    // afresh at scales other than 1× (m_face, made for m_faceFor device pixels per pixel).
-    QImage m_builtIn;
+    // Whether the picture is the built-in image rather than a user's: the built-in face is
+    // drawn afresh at scales other than 1× (m_face, made for m_faceFor device pixels per pixel).
     bool m_pictureBuiltIn = false;
     QImage m_face;
     qreal m_faceFor = 0;

@@ -1,6 +1,7 @@
 // The fare panel and console on a real X server with a window manager (run under Xvfb
 // and openbox): the manager's placement does not move the panel from the screen's top
-// left corner, the console sits at the bottom right, the panel's corners are cut round;
+// left corner, the console sits at the bottom right, both carry the icon the start was
+// given, the panel's corners are cut round;
 // the options dialog opened and closed by real mouse clicks leaves both windows usable.
 #include <QtTest>
 
@@ -54,7 +55,13 @@ void TestRealWindow::placesAndShape() {
     StubHost stub;
     Simulation sim;
     ZelmoraApp app(sim, stub.host());
-    app.start();
+    QIcon icon;
+    for (int size : {16, 48}) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::red);
+        icon.addPixmap(picture);
+    }
+    app.start(icon);
     Form1& f = app.form1();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // Give the window manager time to place (and the panel time to move back).
@@ -68,6 +75,8 @@ void TestRealWindow::placesAndShape() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QTRY_COMPARE_WITH_TIMEOUT(c.frameGeometry().bottomRight(), screen.bottomRight(), 10000);
     QVERIFY(c.windowHandle()->transientParent() == f.windowHandle());
+    for (const QWidget* w : {static_cast<const QWidget*>(&f), static_cast<const QWidget*>(&c)})
+        QCOMPARE(w->windowHandle()->icon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(48, 48)}));
 }
 
 void TestRealWindow::panelRepaintsDuringTheLampTest() {

@@ -1,0 +1,86 @@
+#include "warmup.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPixmap>
+
+#include "assets/assets.h"
+#include "platformfonts.h"
+#include "settings/frmoption.h"
+
+#ifdef ZELMORA_HAVE_QTDBUS
+#include <QDBusConnection>
+#endif
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 32, 48, 256};
+
+// The platforms whose accessibility bridge is AT-SPI over the session bus.
+bool bridgeUsesSessionBus() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+// Measures a caption of each script the windows write in, in each of the fonts: Qt keeps
+// the fallback faces it looks up for a font's family and script for all threads.
+void lookUpFallbacks() {
+    const QString sample = QStringLiteral("運賃データと放送用データ　０１２ ABC 123");
+    for (const QFont& font : {QGuiApplication::font(), frmOption::dialogFont()}) {
+        const QFontMetrics metrics(font);
+        metrics.height();
+        metrics.horizontalAdvance(sample);
+    }
+}
+
+}  // namespace
+
+StartWarmup::StartWarmup() {
+    m_fonts = std::thread([application = m_application.get_future()]() mutable {
+        loadSystemFontConfiguration();
+        if (!application.get())
+            return;
+        QFontDatabase::families();
+        lookUpFallbacks();
+    });
+}
+
+void StartWarmup::begin() {
+    // The panel picture first: the start takes it before the icon.
+    m_pictures = std::thread([this] {
+        builtInPanelImage();
+        for (int size : kIconSizes)
+            m_iconPictures.push_back(readPng(QStringLiteral(":/icons/zelmora-%1.png").arg(size)));
+    });
+    m_application.set_value(true);
+    m_begun = true;
+}
+
+StartWarmup::~StartWarmup() { finish(); }
+
+void StartWarmup::finish() {
+    if (!m_begun) {
+        m_application.set_value(false);
+        m_begun = true;
+    }
+    for (std::thread* t : {&m_fonts, &m_pictures})
+        if (t->joinable())
+            t->join();
+}
+
+QIcon StartWarmup::windowIcon() {
+    if (m_pictures.joinable())
+        m_pictures.join();
+    QIcon icon;
+    for (const QImage& picture : m_iconPictures)
+        icon.addPixmap(QPixmap::fromImage(picture));
+    return icon;
+}
+
+void prepareSessionBus() {
+#ifdef ZELMORA_HAVE_QTDBUS
+    if (bridgeUsesSessionBus())
+        QDBusConnection::sessionBus();
+#endif
+}
