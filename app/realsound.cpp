@@ -33,7 +33,12 @@ private:
 
 RealSound::RealSound(Clock& clock, Reporter& reporter)
     : m_reporter(reporter), m_player(m_media, clock, programBaseName()),
-      m_speechWarmUp([] { EspeakSynth::acquire(); }) {}
+      m_speechWarmUp([] {
+          // The voice first, which the announcements' engine waits for, then the list of
+          // voices, which only the first English words need.
+          if (EspeakSynth::acquire())
+              EspeakSynth::listVoices();
+      }) {}
 
 RealSound::~RealSound() = default;
 

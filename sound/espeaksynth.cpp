@@ -7,6 +7,7 @@
 namespace {
 
 std::vector<qint16>* g_target = nullptr;  // where the running synthesis writes
+std::mutex g_lock;                        // one use of espeak-ng's state at a time
 
 int onSamples(short* samples, int count, espeak_EVENT*) {
     if (g_target && samples && count > 0)
@@ -26,8 +27,10 @@ std::shared_ptr<EspeakSynth> EspeakSynth::acquire() {
             espeak_ng_ClearErrorContext(&context);
             return nullptr;
         }
+        // The Japanese voice by its file, which loads it straight away; by its name "ja"
+        // the library first reads every voice file to find it.
         if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK ||
-            espeak_ng_SetVoiceByName("ja") != ENS_OK)
+            (espeak_ng_SetVoiceByName("jpx/ja") != ENS_OK && espeak_ng_SetVoiceByName("ja") != ENS_OK))
             return nullptr;
         espeak_SetSynthCallback(onSamples);
         std::shared_ptr<EspeakSynth> s(new EspeakSynth);
@@ -38,9 +41,14 @@ std::shared_ptr<EspeakSynth> EspeakSynth::acquire() {
 }
 
 EspeakSynth::~EspeakSynth() = default;
+
+void EspeakSynth::listVoices() {
+    const std::lock_guard guard(g_lock);
+    espeak_ListVoices(nullptr);
+}
+
 bool EspeakSynth::synthesize(const QString& markup, int rate, int pitch, std::vector<qint16>& pcm) {
-    static std::mutex lock;
-    const std::lock_guard guard(lock);
+    const std::lock_guard guard(g_lock);
     pcm.clear();
     espeak_ng_SetParameter(espeakRATE, qBound(80, rate, 450), 0);
     espeak_ng_SetParameter(espeakPITCH, qBound(0, pitch, 100), 0);

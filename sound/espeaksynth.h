@@ -1,7 +1,7 @@
 #pragma once
 // The espeak-ng synthesiser with its Japanese voice "ja", producing 16-bit mono PCM.
 // espeak-ng keeps its state in the library, so there is one instance for the whole run;
-// synthesize() takes a lock, so one synthesis runs at a time whichever thread asks.
+// synthesize() and listVoices() take a lock, so one runs at a time whichever thread asks.
 
 #include <QString>
 #include <memory>
@@ -16,6 +16,10 @@ public:
     EspeakSynth& operator=(const EspeakSynth&) = delete;
 
     int sampleRate() const { return m_rate; }
+
+    // Reads espeak-ng's list of installed voices, which it reads at the first switch to
+    // another voice (the English words of a markup) otherwise.
+    static void listVoices();
 
     // Speaks SSML markup (see speechMarkup) at the rate (words a minute, 80..450) and
     // pitch (0..100) into pcm; false when espeak-ng reports an error.

@@ -47,13 +47,29 @@ QFont face(const char16_t* family, double pt, bool bold = false) {
     return f;
 }
 
-// Style sheet of a push button with a coloured face and caption (RGB).
-QString buttonStyle(const QColor& face, const QColor& text = Qt::black) {
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid #404040; }"
-                          "QPushButton:pressed, QPushButton:checked { background-color: %3; }"
-                          "QPushButton:disabled { color: #808080; }")
-        .arg(face.name(), text.name(), face.darker(130).name());
-}
+// A push button with a flat coloured face, a dark grey line round it and its caption in
+// the middle: darker while pressed or checked, the caption grey while disabled. Painted by
+// the button itself: a style sheet on each of these buttons made every console start
+// parse, apply and polish one style per button.
+class FaceButton : public QPushButton {
+public:
+    FaceButton(const QString& caption, const QColor& face, const QColor& text, QWidget* parent)
+        : QPushButton(caption, parent), m_face(face), m_text(text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), isDown() || isChecked() ? m_face.darker(130) : m_face);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(isEnabled() ? m_text : QColor(0x80, 0x80, 0x80));
+        p.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+
+private:
+    QColor m_face;
+    QColor m_text;
+};
 
 // A list of the digits "0".."9" that shows one entry at a time; the wheel, the arrow keys
 // or a typed digit choose the entry, and nothing is chosen at start.
@@ -229,16 +245,11 @@ void frmCtl::buildKeypadFrame() {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
             const int key = layout[r][c];
-            auto* b = new QPushButton(key < 10 ? QString::number(key) : key == 10 ? QStringLiteral("系統") : QStringLiteral("区間"), f);
+            const QString caption = key < 10 ? QString::number(key) : key == 10 ? QStringLiteral("系統") : QStringLiteral("区間");
+            auto* b = new FaceButton(caption, key < 10 ? QColor(212, 212, 212) : QColor(255, 255, 0), Qt::black, f);
             b->setGeometry(unitRect(colX[c], rowY[r], 450, 390));
             b->setFocusPolicy(Qt::NoFocus);
-            if (key < 10) {
-                b->setFont(face(kPGothicFace, 15.75, true));
-                b->setStyleSheet(buttonStyle(QColor(212, 212, 212)));
-            } else {
-                b->setFont(face(kPGothicFace, 8.25));
-                b->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
-            }
+            b->setFont(key < 10 ? face(kPGothicFace, 15.75, true) : face(kPGothicFace, 8.25));
             connect(b, &QPushButton::clicked, this, [this, key] { Q_EMIT keypadClicked(key); });
             m_keys[key] = b;
         }
@@ -267,10 +278,9 @@ void frmCtl::buildStepButtons() {
     const QStringList stepCaptions{QStringLiteral("データ\n戻し"), QStringLiteral("データ\n送り")};
     const QRect stepRects[2] = {unitRect(2070, 495, 645, 750), unitRect(2730, 495, 690, 750)};
     for (int d = 0; d < 2; ++d) {
-        m_step[d] = new QPushButton(stepCaptions[d], this);
+        m_step[d] = new FaceButton(stepCaptions[d], QColor(255, 255, 0), Qt::black, this);
         m_step[d]->setObjectName(d == 0 ? QStringLiteral("データ戻し") : QStringLiteral("データ送り"));
         m_step[d]->setGeometry(stepRects[d]);
-        m_step[d]->setStyleSheet(buttonStyle(QColor(255, 255, 0)));
         m_step[d]->setEnabled(false);
         m_step[d]->setFocusPolicy(Qt::NoFocus);
         connect(m_step[d], &QPushButton::clicked, this, [this, d] { Q_EMIT stepClicked(d); });
@@ -288,12 +298,11 @@ void frmCtl::buildAnnouncementGroup() {
     const QStringList tapeCaptions{QStringLiteral("戻し"), QStringLiteral("送り"), QStringLiteral("■"), QStringLiteral("調整")};
     const QRect tapeRects[4] = {QRect(5, 16, 37, 44), QRect(44, 16, 37, 44), QRect(5, 63, 37, 18), QRect(44, 63, 37, 18)};
     for (int i = 0; i < 4; ++i) {
-        m_tape[i] = new QPushButton(tapeCaptions[i], m_grpM_Tape);
+        m_tape[i] = i < 2 ? new FaceButton(tapeCaptions[i], colorFromBgr(0x00C000), Qt::black, m_grpM_Tape)
+                          : new QPushButton(tapeCaptions[i], m_grpM_Tape);
         m_tape[i]->setGeometry(tapeRects[i]);
         m_tape[i]->setFocusPolicy(Qt::NoFocus);
         m_tape[i]->setEnabled(false);
-        if (i < 2)
-            m_tape[i]->setStyleSheet(buttonStyle(colorFromBgr(0x00C000)));
     }
     connect(m_tape[0], &QPushButton::clicked, this, &frmCtl::tapeBackClicked);
     connect(m_tape[1], &QPushButton::clicked, this, &frmCtl::tapeNextClicked);
@@ -311,12 +320,11 @@ void frmCtl::buildBacklight() {
     const QStringList lightCaptions{QStringLiteral("OFF"), QStringLiteral("ON1"), QStringLiteral("ON2")};
     const QColor lightColors[3] = {Qt::black, colorFromBgr(0x0000FF), colorFromBgr(0xFF0000)};
     for (int i = 0; i < 3; ++i) {
-        m_backlight[i] = new QPushButton(lightCaptions[i], light);
+        m_backlight[i] = new FaceButton(lightCaptions[i], QColor(212, 208, 200), lightColors[i], light);
         m_backlight[i]->setGeometry(6 + i * 35, 16, 33, 26);
         m_backlight[i]->setCheckable(true);
         m_backlight[i]->setAutoExclusive(true);
         m_backlight[i]->setFocusPolicy(Qt::NoFocus);
-        m_backlight[i]->setStyleSheet(buttonStyle(QColor(212, 208, 200), lightColors[i]));
         connect(m_backlight[i], &QPushButton::clicked, this, [this, i] { Q_EMIT backlightClicked(i); });
     }
     m_backlight[0]->setChecked(true);
