@@ -269,6 +269,9 @@ int waitMapped(Display* dpy, int argc, char** argv) {
     }
     const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    // A window may go away between listing it and asking about it (the last run's windows,
+    // a window manager's passing ones): that window is simply not the one looked for.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto sinceStart = [startNs] {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         return double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - startNs) / 1e6;
