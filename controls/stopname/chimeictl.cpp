@@ -477,6 +477,10 @@ std::optional<int> ChimeiCtl_KX::presentedLeft() const {
 }
 
 bool ChimeiCtl_KX::handOver() {
+    // Where there is no presenter (another platform, or one that could not draw this
+    // window) a frame pays nothing for asking.
+    if (m_presenterTried && !m_presenter)
+        return false;
     // Its thread reads the time itself: only the real clock can be read from there. The
     // child window it draws in would cover a widget above the line.
     if (m_clock != &m_steadyClock || !isVisible() || !updatesEnabled() || overlapped())

@@ -63,6 +63,15 @@ bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Shows the panel and a long name on it; true once the presenter moves the name.
+bool scrollingOnScreen(Panel& panel) {
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&panel))
+        return false;
+    panel.line->SetChimei(kLong);
+    return QTest::qWaitFor([&] { return panel.line->isPresented(); });
+}
+
 }  // namespace
 
 class TestLineX11 : public QObject {
@@ -91,10 +100,7 @@ void TestLineX11::movesOnItsOwn_data() {
 void TestLineX11::movesOnItsOwn() {
     QFETCH(QSize, size);
     Panel panel(size);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.line->SetChimei(kLong);
-    QTRY_VERIFY(panel.line->isPresented());
+    QVERIFY(scrollingOnScreen(panel));
     // The frames come from the presenter: the control's own timer sleeps.
     QVERIFY(!panel.line->frameTimerActive());
     int first = 0;
@@ -111,10 +117,7 @@ void TestLineX11::movesOnItsOwn() {
 
 void TestLineX11::changesTakeTheFramesBack() {
     Panel panel(QSize(ChimeiCtl_KX::kWidth, ChimeiCtl_KX::kHeight));
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.line->SetChimei(kLong);
-    QTRY_VERIFY(panel.line->isPresented());
+    QVERIFY(scrollingOnScreen(panel));
 
     // A short name stands still, painted by the control itself.
     panel.line->SetChimei(QStringLiteral("市役所前"));
@@ -143,10 +146,7 @@ void TestLineX11::changesTakeTheFramesBack() {
 
 void TestLineX11::uncoveredPartsComeBack() {
     Panel panel(QSize(ChimeiCtl_KX::kWidth, ChimeiCtl_KX::kHeight));
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.line->SetChimei(kLong);
-    QTRY_VERIFY(panel.line->isPresented());
+    QVERIFY(scrollingOnScreen(panel));
     // Wait for the pause between two passes: no frames come then, so only the exposure
     // brings the uncovered part back.
     panel.line->setSpeed(2000);
@@ -172,10 +172,7 @@ void TestLineX11::uncoveredPartsComeBack() {
 
 void TestLineX11::hidingAndShowingAgain() {
     Panel panel(QSize(ChimeiCtl_KX::kWidth, ChimeiCtl_KX::kHeight));
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.line->SetChimei(kLong);
-    QTRY_VERIFY(panel.line->isPresented());
+    QVERIFY(scrollingOnScreen(panel));
     panel.hide();
     QVERIFY(!panel.line->isPresented());
     QVERIFY(panel.line->isScrolling());
@@ -192,10 +189,7 @@ void TestLineX11::hidingAndShowingAgain() {
 
 void TestLineX11::clicksReachThePanel() {
     Panel panel(QSize(ChimeiCtl_KX::kWidth, ChimeiCtl_KX::kHeight));
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.line->SetChimei(kLong);
-    QTRY_VERIFY(panel.line->isPresented());
+    QVERIFY(scrollingOnScreen(panel));
     const QPoint at = panel.line->mapToGlobal(QPoint(50, 20));
     QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                      QStringLiteral("click"), QStringLiteral("1")}));
