@@ -3,6 +3,7 @@
 // the host library's dialogs, the system clock.
 
 #include <QLibrary>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "core/systemclock.h"
 #include "hostlib/msgbox.h"
 #include "soundmodule.h"
+
+class QWindow;
 
 class AppHost final : public CueSounds, public Speech, public HostLibrary {
 public:
@@ -21,6 +24,12 @@ public:
     ~AppHost() override;
 
     Host host() { return Host{*this, *this, m_reporter, *this, m_clock}; }
+
+    // Starts opening the audio output in the background a moment after `window` is first
+    // on the screen (at once without a window): probing the sound cards may start helper
+    // processes, which stall the program's threads meanwhile, and the start's windows come
+    // first. A cue before that opens the output itself.
+    void openOutputOnceShown(QWindow* window);
 
     // CueSounds
     void SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs,
@@ -51,4 +60,5 @@ private:
     QLibrary m_module;  // stays loaded for the whole run
     std::unique_ptr<SoundModule> m_sound;
     std::thread m_loading;  // loads the module and makes the sound; joined at the first use
+    std::unique_ptr<QObject> m_outputTrigger;  // watches the window openOutputOnceShown waits for
 };

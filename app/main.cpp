@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
     zelmora.start(icon);
     QApplication::setWindowIcon(icon);
+    host.openOutputOnceShown(zelmora.form1().windowHandle());
     warmup.finish();
     return app.exec();
 }

@@ -42,6 +42,11 @@ RealSound::RealSound(Clock& clock, Reporter& reporter)
 
 RealSound::~RealSound() = default;
 
+void RealSound::openOutput() {
+    if (!m_audio)
+        m_audio = std::make_unique<SdlAudio::Opener>();
+}
+
 std::unique_ptr<SpeechEngine> RealSound::createEngine() {
     auto engine = JapaneseSpeech::create(programSpeechConfig());
     if (!engine)

@@ -13,6 +13,7 @@ public:
 
     CueSounds& cues() override { return *this; }
     std::unique_ptr<SpeechEngine> createEngine() override;
+    void openOutput() override;
 
     void SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs,
                  std::function<void()> done) override;
@@ -22,9 +23,10 @@ private:
     Reporter& m_reporter;
     SdlMediaService m_media;
     SoundPlayer m_player;
-    // The audio output opens in the background so that neither the start nor the first
-    // cue waits for the sound cards to be probed; the synthesiser loads its voice data
-    // meanwhile too, so the announcements' engine finds it ready.
-    SdlAudio::Opener m_audio;
+    // The audio output opens in the background (once asked to: probing the sound cards
+    // may start processes, which stalls the program's other threads meanwhile) so that
+    // the first cue does not wait for it; the synthesiser loads its voice data in the
+    // background from the start, so the announcements' engine finds it ready.
+    std::unique_ptr<SdlAudio::Opener> m_audio;
     SdlThread m_speechWarmUp;
 };

@@ -15,6 +15,9 @@ public:
     virtual CueSounds& cues() = 0;
     // The announcements' engine, or null when a part of the speech cannot start.
     virtual std::unique_ptr<SpeechEngine> createEngine() = 0;
+    // Starts opening the audio output in the background, so that the first cue finds it
+    // open; a cue before that opens it itself.
+    virtual void openOutput() = 0;
 };
 
 // The module's one exported function: its sound on the program's clock, telling the user
