@@ -1,5 +1,6 @@
 #include "apphost.h"
 
+#include "firstexpose.h"
 #include "hostlib/dlg100.h"
 #include "hostlib/dlg110.h"
 #include "hostlib/osinfo.h"
@@ -8,9 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
-#include <QWindow>
-#include <utility>
 #include <cstdio>
 
 AppHost::AppHost(const QStringList& candidates, std::function<void()> first) {
@@ -57,39 +55,13 @@ AppHost::~AppHost() {
     m_sound.reset();  // before the clock and the reporter it uses
 }
 
-namespace {
-
-// Runs its action once, a moment after the first expose of the window it filters: the
-// window's first paint and the window manager's work on it go first.
-class AfterFirstExpose final : public QObject {
-public:
-    static constexpr int SettleMs = 250;
-    explicit AfterFirstExpose(std::function<void()> action) : m_action(std::move(action)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && m_action && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(SettleMs, this, std::exchange(m_action, nullptr));
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
-}  // namespace
-
 void AppHost::openOutputOnceShown(QWindow* window) {
-    const auto open = [this] {
+    // A quarter second after the first expose, or after two seconds if the window is not
+    // on the screen by then.
+    m_outputTrigger = afterFirstExpose(window, 250, 2000, [this] {
         if (SoundModule* s = sound())
             s->openOutput();
-    };
-    if (!window || window->isExposed()) {
-        open();
-        return;
-    }
-    m_outputTrigger = std::make_unique<AfterFirstExpose>(open);
-    window->installEventFilter(m_outputTrigger.get());
+    });
 }
 
 void AppHost::SndPlay(const QString& file, const QString& slot, bool synchronous, int pauseMs,

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/firstexpose.h"
 #include "assets/assets.h"
 #include "controls/digit/digitcell.h"
 #include "controls/stopname/chimeictl.h"
@@ -225,7 +226,7 @@ void ZelmoraApp::SetProp() {
     Option4_Click(f, look, mode, m_host.reporter);
 }
 
-void ZelmoraApp::prepareWindows(const QIcon& windowIcon) {
+void ZelmoraApp::prepareWindows() {
     // The panel's and the console's native windows, hidden, and their widgets polished:
     // work their showing would do, done ahead of the load steps, where the console's load
     // may wait for the speech module still loading. The console belongs to the panel's
@@ -234,18 +235,13 @@ void ZelmoraApp::prepareWindows(const QIcon& windowIcon) {
     m_ctl.winId();
     if (m_ctl.windowHandle() && m_form1.windowHandle())
         m_ctl.windowHandle()->setTransientParent(m_form1.windowHandle());
-    // The icon once each window exists: a window made with an icon sends it twice.
-    if (!windowIcon.isNull()) {
-        m_form1.setWindowIcon(windowIcon);
-        m_ctl.setWindowIcon(windowIcon);
-    }
     m_form1.ensurePolished();
     m_ctl.ensurePolished();
 }
 
 void ZelmoraApp::start(const QIcon& windowIcon) {
     Form1& f = m_form1;
-    prepareWindows(windowIcon);
+    prepareWindows();
     // 1. Every fare cell starts at 0.
     for (int i = 1; i <= 24; ++i)
         f.Degit(i)->setValue(Value(0));
@@ -275,4 +271,12 @@ void ZelmoraApp::start(const QIcon& windowIcon) {
     // A window manager may place a new window where it likes; the panel goes back to the
     // place set above (or restored from the settings) once it is shown.
     f.showAt(f.pos());
+    // The icon once the panel is first on the screen: a window manager reads a new
+    // window's icon, every size of it, before it shows the window.
+    if (!windowIcon.isNull())
+        m_iconTrigger = afterFirstExpose(f.windowHandle(), 0, 2000, [this, windowIcon] {
+            m_form1.setWindowIcon(windowIcon);
+            m_ctl.setWindowIcon(windowIcon);
+            QGuiApplication::setWindowIcon(windowIcon);  // the windows made later
+        });
 }

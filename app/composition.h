@@ -24,8 +24,9 @@ public:
     ZelmoraApp(Simulation& sim, Host host, QString settingsPath = QString());
     ~ZelmoraApp();
 
-    // The start sequence, in order; the fare panel is shown at its end. The panel and the
-    // console take `windowIcon`, when given, as soon as their windows exist.
+    // The start sequence, in order; the fare panel is shown at its end. The panel, the
+    // console and the windows made later take `windowIcon`, when given, once the panel
+    // is first on the screen.
     void start(const QIcon& windowIcon = QIcon());
     // Applies the look options to the fare panel.
     void SetProp();
@@ -44,7 +45,7 @@ public:
 
 private:
     void connectConsole();
-    void prepareWindows(const QIcon& windowIcon);
+    void prepareWindows();
     void ensureCtlLoaded();
     frmOption& optionDialog();
     void showOptions();
@@ -62,4 +63,5 @@ private:
     RouteControl m_route;
     TapeControl m_tape;
     bool m_ctlLoaded = false;
+    std::unique_ptr<QObject> m_iconTrigger;  // gives the windows their icon once shown
 };

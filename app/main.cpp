@@ -21,12 +21,9 @@ int main(int argc, char* argv[]) {
     AppHost host(AppHost::soundModuleCandidates(), prepareSessionBus);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
-    // The windows' and the task bar's icon, and the desktop entry they belong to: the
-    // start gives the icon to its windows, every window made later takes it from here.
-    const QIcon icon = warmup.windowIcon();
+    // The windows' and the task bar's icon, and the desktop entry they belong to.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
-    zelmora.start(icon);
-    QApplication::setWindowIcon(icon);
+    zelmora.start(warmup.windowIcon());
     host.openOutputOnceShown(zelmora.form1().windowHandle());
     warmup.finish();
     return app.exec();

@@ -8,7 +8,8 @@
 //       soon as a late answer comes, and prints the longest round trip in milliseconds; the
 //       key or the click (X Y on the screen) is sent once the first ping has come back.
 //   zelmora-xprobe wait-mapped START_NS TITLE[,TITLE...]
-//       waits until each title names a viewable window and prints the milliseconds since
+//       waits until each title names a viewable window (looking when a window is mapped)
+//       and prints the milliseconds since
 //       START_NS (the wall clock in nanoseconds, as `date +%s%N` gives it, taken just
 //       before the program was started).
 // Qt answers a ping on its UI thread, so the longest round trip is the longest time that
@@ -276,15 +277,31 @@ int waitMapped(Display* dpy, int argc, char** argv) {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         return double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - startNs) / 1e6;
     };
+    // Map events of the root's children (the window manager's frames, or the windows
+    // themselves without one) say when to look: walking the whole tree over and over would
+    // load the X server while the program draws its first pictures, and see late.
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    std::vector<bool> found(titles.size(), false);
+    const auto look = [&](Window top) {
+        for (size_t i = 0; i < titles.size(); ++i)
+            found[i] = found[i] || viewableTitled(dpy, top, titles[i], name, utf8);
+        return std::all_of(found.begin(), found.end(), [](bool f) { return f; });
+    };
+    if (look(DefaultRootWindow(dpy))) {  // already there
+        std::printf("%.1f\n", sinceStart());
+        return 0;
+    }
     while (sinceStart() < 30000) {
-        const bool all = std::all_of(titles.begin(), titles.end(), [&](const std::string& t) {
-            return viewableTitled(dpy, DefaultRootWindow(dpy), t, name, utf8);
-        });
-        if (all) {
-            std::printf("%.1f\n", sinceStart());
-            return 0;
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (e.type == MapNotify && look(e.xmap.window)) {
+                std::printf("%.1f\n", sinceStart());
+                return 0;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, 100);
     }
     return fail("the windows did not appear within 30 s");
 }

@@ -63,6 +63,8 @@ void TestRealWindow::placesAndShape() {
     }
     app.start(icon);
     Form1& f = app.form1();
+    // The window manager reads an icon before it shows a window: it comes after.
+    QVERIFY(f.windowHandle()->icon().isNull());
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // Give the window manager time to place (and the panel time to move back).
     QTest::qWait(600);
@@ -76,7 +78,7 @@ void TestRealWindow::placesAndShape() {
     QTRY_COMPARE_WITH_TIMEOUT(c.frameGeometry().bottomRight(), screen.bottomRight(), 10000);
     QVERIFY(c.windowHandle()->transientParent() == f.windowHandle());
     for (const QWidget* w : {static_cast<const QWidget*>(&f), static_cast<const QWidget*>(&c)})
-        QCOMPARE(w->windowHandle()->icon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(48, 48)}));
+        QTRY_COMPARE(w->windowHandle()->icon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(48, 48)}));
 }
 
 void TestRealWindow::panelRepaintsDuringTheLampTest() {
