@@ -6,8 +6,11 @@
 #include <QPixmap>
 
 #include "assets/assets.h"
+#include "controls/digit/digitfaces.h"
+#include "controls/stopname/fontsubst.h"
 #include "platformfonts.h"
 #include "settings/frmoption.h"
+#include "windows/faces.h"
 
 #ifdef ZELMORA_HAVE_QTDBUS
 #include <QDBusConnection>
@@ -47,6 +50,11 @@ StartWarmup::StartWarmup() {
 }
 
 void StartWarmup::begin() {
+    // The windows' face names first: Qt's table of substitutes may not be written while
+    // another thread looks a font up.
+    installWindowFaces();
+    registerDigitFaces();
+    chimei::installFontSubstitutes();
     // The panel picture first: the start takes it before the icon.
     m_pictures = std::thread([this] {
         builtInPanelImage();
