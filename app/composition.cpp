@@ -73,8 +73,9 @@ void ZelmoraApp::connectConsole() {
 
 frmOption& ZelmoraApp::optionDialog() {
     if (!m_options) {
+        // Its pages are built when it is first shown: the start needs its values only.
         m_options = std::make_unique<frmOption>(m_sim.options, m_host.library, m_sim.settings.CustColors, m_host.clock,
-                                                &m_ticketPlugin, &m_host.reporter);
+                                                &m_ticketPlugin, &m_host.reporter, frmOption::Pages::AtFirstShow);
         frmOption* d = m_options.get();
         QObject::connect(d, &frmOption::SetPropRequested, d, [this] { SetProp(); });
         QObject::connect(d, &frmOption::backlightReapplyRequested, d, [this] {
@@ -84,6 +85,12 @@ frmOption& ZelmoraApp::optionDialog() {
         m_options->ensureLoaded();
     }
     return *m_options;
+}
+
+frmOption& ZelmoraApp::options() {
+    frmOption& dialog = optionDialog();
+    dialog.ensureBuilt();
+    return dialog;
 }
 
 void ZelmoraApp::showOptions() {

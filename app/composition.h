@@ -36,7 +36,7 @@ public:
 
     Form1& form1() { return m_form1; }
     frmCtl& ctl() { return m_ctl; }
-    frmOption& options() { return optionDialog(); }
+    frmOption& options();  // built
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
     // SetPlgin and the company list, for the options page "整理券プレビュー".

@@ -65,7 +65,7 @@ QString filterList(std::initializer_list<const char16_t*> items) {
 }  // namespace
 
 frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
-                     TicketPluginHost* plugins, Reporter* reporter)
+                     TicketPluginHost* plugins, Reporter* reporter, Pages pages)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_values(values),
       m_library(library),
@@ -85,7 +85,35 @@ frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& c
         p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     setPalette(p);
     setFont(dialogFont());
+    if (pages == Pages::Now)
+        buildPages();
+}
 
+void frmOption::ensureBuilt() {
+    if (m_pages)
+        return;
+    buildPages();
+    if (!m_loaded)
+        return;
+    // The load step ran on the values alone: its lists are filled now, without writing
+    // through (the values already hold what filling them chose), and every control takes
+    // its value.
+    m_loading = true;
+    fillLists();
+    m_loading = false;
+    m_M_Degit1->setDegitSize(0);
+    loadControls();
+    if (m_pluginShown)
+        showPluginDescription(*m_pluginShown);
+}
+
+void frmOption::setVisible(bool visible) {
+    if (visible)
+        ensureBuilt();
+    QDialog::setVisible(visible);
+}
+
+void frmOption::buildPages() {
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->setGeometry(unitRect(1455, 75, 8000, 5000));
@@ -144,9 +172,28 @@ void frmOption::ensureLoaded() {
     if (m_loaded)
         return;
     m_loaded = true;
+    const QString today = m_clock.now().date().toString(QStringLiteral("yyyy/MM/dd"));
+    if (!m_pages) {
+        // Not built yet: what the steps below write through, written directly.
+        InfoDigitOptions& info = m_values.info;
+        for (ListIndex* chosen : {&info.stopOrderCell, &info.ticketNumberCell, &info.routeNumberCell,
+                                  &info.dataColumnCell, &info.dataColumn, &m_values.sound.stepColumn,
+                                  &m_values.look.labelStyle})
+            chosen->index = 0;
+        m_values.preview.fixedDate = today;
+        return;
+    }
     // 1. The preview digit's size class.
     m_M_Degit1->setDegitSize(0);
-    // 2-3. The cell lists and the column lists, each on its first entry.
+    // 2-4. The cell lists, the column lists and the numbering styles, each on its first
+    //      entry.
+    fillLists();
+    // 5. The fixed ticket date starts as today's date.
+    m_txtFixedDate->setText(today);
+    applyRules();
+}
+
+void frmOption::fillLists() {
     QStringList cells, columns;
     for (int n = 1; n <= kColumns; ++n) {
         columns << QString::number(n);
@@ -161,14 +208,11 @@ void frmOption::ensureLoaded() {
         list->addItems(columns);
         list->setCurrentIndex(0);
     }
-    // 4. The numbering styles.
     AddComboItem();
-    // 5. The fixed ticket date starts as today's date.
-    m_txtFixedDate->setText(m_clock.now().date().toString(QStringLiteral("yyyy/MM/dd")));
-    applyRules();
 }
 
 void frmOption::AddComboItem() {
+    ensureBuilt();
     for (int style = 0; style < SeirikenStyleCount; ++style)
         m_Combo2->addItem(seirikenStyleListText(style));
     m_Combo2->setCurrentIndex(0);
@@ -199,7 +243,7 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
         restoreOptions(look.panelKind[m], s.look.panelKind[m], {0, 1});
     for (size_t m = 0; m < 3; ++m)
         restoreText(look.panelPath[m], s.look.panelPath[m]);
-    loadControls();
+    loadControlsIfBuilt();
     // 2. The current backlight mode once more.
     Q_EMIT backlightReapplyRequested();
 
@@ -218,9 +262,10 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     restoreCheck(info.dataColumnOn, s.info.dataColumnOn);
     restoreList(info.dataColumn, s.info.dataColumn, kColumns);
     restoreList(info.dataColumnCell, s.info.dataColumnCell, kCells);
-    loadControls();
+    loadControlsIfBuilt();
     // 4. The preview digit, as after a digit colour button.
-    refreshPreviewDigit();
+    if (m_pages)
+        refreshPreviewDigit();
 
     // 5. Fields 33 to 40: the stop name and its prefix.
     restoreColor(look.chimeiBack, s.look.chimeiBack);
@@ -254,7 +299,7 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     restoreText(pv.pluginPath, s.preview.pluginPath);
     restoreOptions(pv.dateMode, s.preview.dateMode, {DateToday, DateKeptAtRouteSetting, DateFixed});
     restoreText(pv.fixedDate, s.preview.fixedDate);
-    loadControls();
+    loadControlsIfBuilt();
 
     // 8. The stored plugin; whether it loads does not matter here.
     SetPlgin(pv.pluginPath);
@@ -268,13 +313,20 @@ qint32 frmOption::SetPlgin(const QString& path) {
     const std::optional<PluginDescription> d = m_ticketPlugin->SetPlgin(path);
     if (!d)
         return 0;
-    m_txtPlgComment->setPlainText(d->remarks);
-    m_lstPlgProperty->clear();
-    m_lstPlgProperty->addItems(d->properties);
+    m_pluginShown = *d;
+    if (m_pages)
+        showPluginDescription(*d);
     return 1;
 }
 
+void frmOption::showPluginDescription(const PluginDescription& d) {
+    m_txtPlgComment->setPlainText(d.remarks);
+    m_lstPlgProperty->clear();
+    m_lstPlgProperty->addItems(d.properties);
+}
+
 void frmOption::pickPlugin() {
+    ensureBuilt();
     static const QString filters = filterList({u"整理券プラグイン(*.4SP)", u"*.4SP"});
     const QString path = m_library.Zelmora3FileDlg(this, filters, QStringLiteral("プラグインの選択"));
     if (path.isEmpty())
@@ -293,6 +345,8 @@ void frmOption::pickPlugin() {
 }
 
 void frmOption::clearPlugin() {
+    ensureBuilt();
+    m_pluginShown.reset();
     m_txtSeiriPlgDir->clear();
     m_values.preview.pluginPath.clear();
     m_lstPlgProperty->clear();
@@ -334,8 +388,8 @@ void frmOption::openFolder(int i) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(toLocalPath(text)).absoluteFilePath()));
 }
 
-int frmOption::currentPage() const { return m_pages->currentIndex(); }
-int frmOption::currentSoundPage() const { return m_soundPages->currentIndex(); }
+int frmOption::currentPage() const { return m_pages ? m_pages->currentIndex() : 0; }
+int frmOption::currentSoundPage() const { return m_soundPages ? m_soundPages->currentIndex() : 0; }
 
 void frmOption::reject() {}
 
@@ -409,6 +463,11 @@ QButtonGroup* frmOption::bindOptions(const std::array<QRadioButton*, N>& buttons
 
 template QButtonGroup* frmOption::bindOptions<2>(const std::array<QRadioButton*, 2>&, std::function<OptionGroup<2>&(OptionValues&)>);
 template QButtonGroup* frmOption::bindOptions<3>(const std::array<QRadioButton*, 3>&, std::function<OptionGroup<3>&(OptionValues&)>);
+
+void frmOption::loadControlsIfBuilt() {
+    if (m_pages)
+        loadControls();
+}
 
 void frmOption::loadControls() {
     m_loading = true;

@@ -14,10 +14,12 @@ class TicketPluginHost;
 class Reporter;
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/host.h"
 #include "core/optionvalues.h"
+#include "ticket/host.h"
 
 class ColorButton;
 class M_Degit;
@@ -39,8 +41,12 @@ public:
     // A window of its own: the windows that are disabled while it is open do not own it.
     // The pickers come from the host library; the colour picker keeps its custom colours
     // in `custColors` (the settings record's table); the clock gives the date of the load.
+    // With Pages::AtFirstShow the pages are built when the dialog is first shown (or
+    // ensureBuilt is called); until then the load step and the settings work on the
+    // values alone, with the same results.
+    enum class Pages { Now, AtFirstShow };
     frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
-              TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr);
+              TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr, Pages pages = Pages::Now);
     ~frmOption() override;
 
     // The dialog's font (its controls' captions are measured in it while it is built).
@@ -48,6 +54,8 @@ public:
 
     // Dialog load: runs once, when the dialog is first used.
     void ensureLoaded();
+    // Builds the pages if they are not yet.
+    void ensureBuilt();
 
     // Sections 1 to 6 of the settings record: the option values as the dialog holds them,
     // and restoring them into the dialog field by field in the order of the settings
@@ -86,10 +94,16 @@ public Q_SLOTS:
     // There is no cancel: Escape and the window manager's close leave the dialog open.
     void reject() override;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildPages();
+    // The cell lists, the column lists and the numbering styles, each on its first entry.
+    void fillLists();
+    void showPluginDescription(const PluginDescription& d);
     // Building, one page at a time.
     void buildPage0(QWidget* page);
     void buildPage1(QWidget* page);
@@ -110,6 +124,7 @@ private:
 
     // Sets every control from the values, then applies the enabling rules.
     void loadControls();
+    void loadControlsIfBuilt();
     // The enabling rules: ticket-number group, information digit lists, the three panel
     // groups, the two preview groups.
     void applyRules();
@@ -125,6 +140,7 @@ private:
     const Clock& m_clock;
     bool m_loaded = false;
     bool m_loading = false;
+    std::optional<PluginDescription> m_pluginShown;  // the description the plugin page shows
     std::vector<std::function<void()>> m_loaders;
 
     std::array<QPushButton*, 6> m_pageButtons{};

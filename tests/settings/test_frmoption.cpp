@@ -147,6 +147,8 @@ private Q_SLOTS:
     void panelButtons();
     void datePicker();
     void pluginPathLoadsNothing();
+    void pagesBuiltLater_data();
+    void pagesBuiltLater();
 };
 
 void TestFrmOption::window() {
@@ -796,6 +798,72 @@ void TestFrmOption::pluginPathLoadsNothing() {
     QCOMPARE(d.ctl<QLineEdit>(QStringLiteral("txtSeiriPlgDir"))->text(), record.preview.pluginPath);
     QCOMPARE(d.ctl<QListWidget>(QStringLiteral("lstPlgProperty"))->count(), 0);
     QVERIFY(d.host.log.filter(QStringLiteral("report")).isEmpty());
+}
+
+void TestFrmOption::pagesBuiltLater_data() {
+    QTest::addColumn<bool>("startOff");  // the values start off their first-start values
+    QTest::addColumn<int>("restores");  // how many of the records below are restored
+    QTest::addColumn<bool>("outOfRange");  // the last record's list indices beyond their lists
+    QTest::newRow("load step only") << false << 0 << false;
+    QTest::newRow("load step over changed values") << true << 0 << false;
+    QTest::newRow("a full record") << false << 1 << false;
+    QTest::newRow("two records, the second with bad indices") << true << 2 << true;
+}
+
+// A dialog whose pages are built at its first show gives the values, and then the
+// controls, of one built at once, after the same load step and restores.
+void TestFrmOption::pagesBuiltLater() {
+    QFETCH(bool, startOff);
+    QFETCH(int, restores);
+    QFETCH(bool, outOfRange);
+    StubHost host;
+    CustomColors custom{};
+    OptionValues nowValues = startOff ? offDefaults() : OptionValues(), laterValues = nowValues;
+    frmOption now(nowValues, host, custom, host);
+    frmOption later(laterValues, host, custom, host, nullptr, nullptr, frmOption::Pages::AtFirstShow);
+    QVERIFY(!later.findChild<QComboBox*>());
+    OptionValues bad = offDefaults();
+    if (outOfRange) {
+        bad.look.labelStyle.index = 12;
+        bad.info.stopOrderCell.index = 24;
+        bad.info.dataColumn.index = 150;
+        bad.sound.stepColumn.index = -2;
+        bad.look.fontMode.index = 5;
+    }
+    const OptionValues records[] = {offDefaults(), bad};
+    for (frmOption* d : {&now, &later}) {
+        d->ensureLoaded();
+        for (int i = 0; i < restores; ++i)
+            d->SetOptionInfo(records[i]);
+    }
+    QCOMPARE(laterValues, nowValues);
+    QVERIFY(!later.findChild<QComboBox*>());
+
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QCOMPARE(laterValues, nowValues);
+    const QList<QWidget*> controls = now.findChildren<QWidget*>();
+    QCOMPARE(later.findChildren<QWidget*>().size(), controls.size());
+    int compared = 0;
+    for (QWidget* w : controls) {
+        const QString name = w->objectName();
+        if (name.isEmpty())
+            continue;
+        QWidget* o = later.findChild<QWidget*>(name);
+        QVERIFY2(o, qPrintable(name));
+        QCOMPARE(o->isEnabled(), w->isEnabled());
+        if (auto* box = qobject_cast<QLineEdit*>(w))
+            QCOMPARE(static_cast<QLineEdit*>(o)->text(), box->text());
+        else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            QCOMPARE(static_cast<QComboBox*>(o)->count(), list->count());
+            QCOMPARE(static_cast<QComboBox*>(o)->currentIndex(), list->currentIndex());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            QCOMPARE(static_cast<QAbstractButton*>(o)->isChecked(), button->isChecked());
+        if (auto* colour = qobject_cast<ColorButton*>(w))
+            QCOMPARE(static_cast<ColorButton*>(o)->color(), colour->color());
+        ++compared;
+    }
+    QVERIFY(compared > 50);
 }
 
 QTEST_MAIN(TestFrmOption)

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void optionsDialogOpensAndCloses();
     void optionsKeepAClearedDisplayBlank();
     void ticketPluginChosenOnTheOptionsPage();
+    void storedPluginShownOnTheOptionsPage();
     void digitColourAppliesAtOk();
     void labelsHideOnlyAtOk();
     void prefixModeShowsAtTheNextStep();
@@ -787,6 +788,28 @@ void TestWindows::firstStartWritesNothing() {
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(m_app->form1().pos(), QPoint(0, 0));
     QCOMPARE(m_sim->options.look.labelColor[0], qint32(0x80FF80));
+}
+
+// The plugin of the settings file loads at the start; the options page, built later,
+// shows its description.
+void TestWindows::storedPluginShownOnTheOptionsPage() {
+    const QString path = m_dir.filePath(QStringLiteral("plugin.in4"));
+    const QString full = QStringLiteral(ZELMORA_SOURCE_DIR "/data/plugins/full.4SP");
+    SettingsRecord r = firstStartRecord(QDate(2026, 1, 1));
+    r.options.preview.previewOn = 1;
+    r.options.preview.pluginPath = full;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(encodeSettings(r));
+    f.close();
+    makeApp(path);
+    QCOMPARE(m_app->ctl().companyList()->count(), 3);
+    frmOption& options = m_app->options();
+    QCOMPARE(options.findChild<QLineEdit*>(QStringLiteral("txtSeiriPlgDir"))->text(), full);
+    auto* properties = options.findChild<QListWidget*>(QStringLiteral("lstPlgProperty"));
+    QCOMPARE(properties->count(), 10);
+    QCOMPARE(properties->item(0)->text(), QStringLiteral("日付の印字 ---> 可能"));
+    QVERIFY(!options.findChild<QPlainTextEdit*>(QStringLiteral("txtPlgComment"))->toPlainText().isEmpty());
 }
 
 void TestWindows::damagedSettingsAreToldAndChangeNothing_data() {
