@@ -247,6 +247,10 @@ void ZelmoraApp::prepareWindows() {
 }
 
 void ZelmoraApp::start(const QIcon& windowIcon) {
+    start(windowIcon.isNull() ? std::function<QIcon()>() : [windowIcon] { return windowIcon; });
+}
+
+void ZelmoraApp::start(std::function<QIcon()> windowIcon) {
     Form1& f = m_form1;
     prepareWindows();
     // 1. Every fare cell starts at 0.
@@ -280,10 +284,11 @@ void ZelmoraApp::start(const QIcon& windowIcon) {
     f.showAt(f.pos());
     // The icon once the panel is first on the screen: a window manager reads a new
     // window's icon, every size of it, before it shows the window.
-    if (!windowIcon.isNull())
-        m_iconTrigger = afterFirstExpose(f.windowHandle(), 0, 2000, [this, windowIcon] {
-            m_form1.setWindowIcon(windowIcon);
-            m_ctl.setWindowIcon(windowIcon);
-            QGuiApplication::setWindowIcon(windowIcon);  // the windows made later
+    if (windowIcon)
+        m_iconTrigger = afterFirstExpose(f.windowHandle(), 0, 2000, [this, make = std::move(windowIcon)] {
+            const QIcon icon = make();
+            m_form1.setWindowIcon(icon);
+            m_ctl.setWindowIcon(icon);
+            QGuiApplication::setWindowIcon(icon);  // the windows made later
         });
 }

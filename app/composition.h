@@ -4,6 +4,7 @@
 // start sequence. main() builds it on the real host; tests on the recording stub.
 
 #include <QIcon>
+#include <functional>
 #include <memory>
 
 #include "core/host.h"
@@ -28,6 +29,8 @@ public:
     // console and the windows made later take `windowIcon`, when given, once the panel
     // is first on the screen.
     void start(const QIcon& windowIcon = QIcon());
+    // The same, with the icon made only when the windows take it.
+    void start(std::function<QIcon()> windowIcon);
     // Applies the look options to the fare panel.
     void SetProp();
     // The settings file: read as the start's last step, written in the quit sequence.

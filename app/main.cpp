@@ -23,8 +23,9 @@ int main(int argc, char* argv[]) {
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
     // The windows' and the task bar's icon, and the desktop entry they belong to.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
-    zelmora.start(warmup.windowIcon());
+    zelmora.start([&warmup] { return warmup.windowIcon(); });
     host.openOutputOnceShown(zelmora.form1().windowHandle());
+    const int code = app.exec();
     warmup.finish();
-    return app.exec();
+    return code;
 }

@@ -28,8 +28,8 @@ public:
     // The windows' and the task bar's icon in all its sizes, made (on the UI thread) from
     // the pictures the warm-up read; waits for them.
     QIcon windowIcon();
-    // Waits for all of the warm-up. Called before the event loop runs, so that no warm-up
-    // thread outlives the application object.
+    // Waits for all of the warm-up. Called before the application object goes, so that
+    // no warm-up thread outlives it.
     void finish();
 
 private:
