@@ -57,10 +57,13 @@ start_program() {  # cwd; sets pid
 }
 quit_program() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=; }
 
-echo "start until both windows are mapped (ms), $runs runs"
+# A start is short and this figure varies most from moment to moment: six starts of each
+# per run, taken in turns, and the ratio of each pair.
+starts=$((runs * 6))
+echo "start until both windows are mapped (ms), $starts starts of each, in turns"
 : > "$work/start"; : > "$work/startref"
 probe=$build/bench/zelmora-xprobe
-# The probe looks at the window tree every half millisecond; without it, xdotool polls.
+# The probe looks when a window is mapped; without it, xdotool polls.
 until_mapped() {  # start ns, titles (comma-separated)
     if [ -x "$probe" ]; then
         "$probe" wait-mapped "$1" "$2"
@@ -69,7 +72,7 @@ until_mapped() {  # start ns, titles (comma-separated)
         echo $(( ($(date +%s%N) - $1) / 1000000 ))
     fi
 }
-for i in $(seq "$runs"); do
+for i in $(seq "$starts"); do
     t0=$(date +%s%N); start_program "$work"
     until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$work/start"
     quit_program
@@ -79,6 +82,8 @@ for i in $(seq "$runs"); do
 done
 echo "  program:   $(stats < "$work/start")"
 echo "  reference: $(stats < "$work/startref")  (a minimal Qt Widgets window)"
+paste "$work/start" "$work/startref" | awk '$2 > 0 { print $1 / $2 }' | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) printf "  program / reference: median %.2f of the pairs (target at most 2)\n", v[int((NR + 1) / 2)] }'
 
 # The console: its window id in w, the top-left corner of its client area in x, y. Its
 # controls: 系統 key (71, 130), 区間 key (103, 130), the announcement group's 送り (201, 122).
@@ -145,7 +150,7 @@ key_ms() {  # keysym, file to append to
     "$probe" key-to-pixel "$1" >> "$2" || echo "  (no pixel changed after $1)" >&2
 }
 
-echo "key to first changed pixel (ms, 3 presses in each of $runs runs); longest UI-thread freeze (ms, ping round trip, $runs runs)"
+echo "key to first changed pixel (ms, 6 presses in each of $runs runs); longest UI-thread freeze (ms, ping round trip, $runs runs)"
 for f in keypad step back idleping routeping tapeping; do : > "$work/$f"; done
 for i in $(seq "$runs"); do
     start_program "$work/still"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
@@ -155,7 +160,7 @@ for i in $(seq "$runs"); do
     # The route setting runs a 3 s lamp test as timed steps: pinged from Enter until after it.
     enter_route
     "$probe" ping-max "$w" 4500 key Return >> "$work/routeping"
-    for k in 1 2 3; do
+    for k in 1 2 3 4 5 6; do
         xdotool mousemove $((x + 71)) $((y + 130)) click 1  # 系統: the route field is empty again
         key_ms "$k" "$work/keypad"
         key_ms space "$work/step"   # stop 1 to 2
