@@ -72,13 +72,17 @@ until_mapped() {  # start ns, titles (comma-separated)
         echo $(( ($(date +%s%N) - $1) / 1000000 ))
     fi
 }
+# Each start waits until the server and the window manager are done with the last one's
+# windows.
 for i in $(seq "$starts"); do
     t0=$(date +%s%N); start_program "$work"
     until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$work/start"
     quit_program
+    sleep 0.3
     t0=$(date +%s%N); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
     until_mapped "$t0" 'minimal' >> "$work/startref"
     kill $ref; wait $ref 2>/dev/null || true; ref=
+    sleep 0.3
 done
 echo "  program:   $(stats < "$work/start")"
 echo "  reference: $(stats < "$work/startref")  (a minimal Qt Widgets window)"
