@@ -32,8 +32,9 @@ public:
     Watcher& operator=(const Watcher&) = delete;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed() && m_action) {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
             m_latest.stop();
+            m_window->removeEventFilter(this);
             // Posted even without a delay: the expose's paint comes first.
             QTimer::singleShot(m_delayMs, this, [this] { run(); });
         }

@@ -23,7 +23,8 @@ public:
     StartWarmup(const StartWarmup&) = delete;
     StartWarmup& operator=(const StartWarmup&) = delete;
 
-    // The work that needs the application object; call right after making it.
+    // The work that needs the application object; call right after making it. It first
+    // registers the windows' face substitutes, which no thread may look up meanwhile.
     void begin();
     // The windows' and the task bar's icon in all its sizes, made (on the UI thread) from
     // the pictures the warm-up read; waits for them.

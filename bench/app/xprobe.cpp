@@ -9,9 +9,8 @@
 //       key or the click (X Y on the screen) is sent once the first ping has come back.
 //   zelmora-xprobe wait-mapped START_NS TITLE[,TITLE...]
 //       waits until each title names a viewable window (looking when a window is mapped)
-//       and prints the milliseconds since
-//       START_NS (the wall clock in nanoseconds, as `date +%s%N` gives it, taken just
-//       before the program was started).
+//       and prints the milliseconds since START_NS (the wall clock in nanoseconds, as
+//       `date +%s%N` gives it, taken just before the program was started).
 // Qt answers a ping on its UI thread, so the longest round trip is the longest time that
 // thread handled no events. X11 only: it runs under the benchmark's Xvfb.
 #include <X11/Xlib.h>
