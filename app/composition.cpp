@@ -21,12 +21,14 @@ constexpr qint32 kBuiltInLabelColor = 0x80FF80;
 
 ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
     : m_sim(sim),
-      m_host(host),
+      m_boxes(host.reporter),
+      m_host{host.sounds, host.speech, m_boxes, host.library, host.clock},
       m_settingsPath(std::move(settingsPath)),
-      m_form1(host.library),
-      m_ctl(host.reporter, m_plugins),
-      m_route({sim, m_form1, m_ctl, m_ctl, m_ctl, host}),
-      m_tape(sim, host, m_ctl, m_route) {
+      m_form1(m_host.library),
+      m_ctl(m_host.reporter, m_plugins),
+      m_route({sim, m_form1, m_ctl, m_ctl, m_ctl, m_host}),
+      m_tape(sim, m_host, m_ctl, m_route) {
+    m_boxes.beforeBox = [this] { finishSpeechPreparation(); };
     QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);
     QObject::connect(&m_form1, &Form1::closeRequested, &m_ctl, &QWidget::close);
     // A full screen panel takes the focus and the top of the window order; the console
@@ -198,6 +200,17 @@ void ZelmoraApp::ensureCtlLoaded() {
         return;
     m_ctlLoaded = true;
     m_ctl.Form_Load(&m_form1);
+    // Making the speech engine waits for the sound libraries still loading: the start
+    // does it once both windows are shown, before their first picture.
+    m_speechPending = true;
+    if (!m_starting)
+        finishSpeechPreparation();
+}
+
+void ZelmoraApp::finishSpeechPreparation() {
+    if (!m_speechPending)
+        return;
+    m_speechPending = false;
     m_tape.TapeInit();
 }
 
@@ -235,9 +248,8 @@ void ZelmoraApp::SetProp() {
 
 void ZelmoraApp::prepareWindows() {
     // The panel's and the console's native windows, hidden, and their widgets polished:
-    // work their showing would do, done ahead of the load steps, where the console's load
-    // may wait for the speech module still loading. The console belongs to the panel's
-    // window, so it gets no task bar entry of its own.
+    // work their showing would do, done ahead of the load steps. The console belongs to
+    // the panel's window, so it gets no task bar entry of its own.
     m_form1.winId();
     m_ctl.winId();
     if (m_ctl.windowHandle() && m_form1.windowHandle())
@@ -252,6 +264,7 @@ void ZelmoraApp::start(const QIcon& windowIcon) {
 
 void ZelmoraApp::start(std::function<QIcon()> windowIcon) {
     Form1& f = m_form1;
+    m_starting = true;
     prepareWindows();
     // 1. Every fare cell starts at 0.
     for (int i = 1; i <= 24; ++i)
@@ -282,6 +295,8 @@ void ZelmoraApp::start(std::function<QIcon()> windowIcon) {
     // A window manager may place a new window where it likes; the panel goes back to the
     // place set above (or restored from the settings) once it is shown.
     f.showAt(f.pos());
+    m_starting = false;
+    finishSpeechPreparation();
     // The icon once the panel is first on the screen: a window manager reads a new
     // window's icon, every size of it, before it shows the window.
     if (windowIcon)

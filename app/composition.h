@@ -18,6 +18,34 @@
 
 class frmOption;
 
+// Passes every box on to the host's reporter, first running `beforeBox`: a box lets the
+// shown windows paint, so what they must show by then is finished before it opens.
+class BoxGate : public Reporter {
+public:
+    explicit BoxGate(Reporter& boxes) : m_boxes(boxes) {}
+    std::function<void()> beforeBox;
+
+    void report(const QString& text) override {
+        settle();
+        m_boxes.report(text);
+    }
+    void reportTitled(const QString& title, const QString& text, ReportIcon icon) override {
+        settle();
+        m_boxes.reportTitled(title, text, icon);
+    }
+    bool ask(QWidget* owner, const QString& title, const QString& text) override {
+        settle();
+        return m_boxes.ask(owner, title, text);
+    }
+
+private:
+    void settle() {
+        if (beforeBox)
+            beforeBox();
+    }
+    Reporter& m_boxes;
+};
+
 class ZelmoraApp {
 public:
     // settingsPath: the settings file read at the start and written at quit; empty for
@@ -50,13 +78,15 @@ private:
     void connectConsole();
     void prepareWindows();
     void ensureCtlLoaded();
+    void finishSpeechPreparation();
     frmOption& optionDialog();
     void showOptions();
     void showVersion();
     void quit();
 
     Simulation& m_sim;
-    Host m_host;
+    BoxGate m_boxes;
+    Host m_host;  // the host's services, its boxes through m_boxes
     QString m_settingsPath;
     Form1 m_form1;
     TicketPlugins m_plugins;  // the console draws through them
@@ -66,5 +96,7 @@ private:
     RouteControl m_route;
     TapeControl m_tape;
     bool m_ctlLoaded = false;
+    bool m_starting = false;
+    bool m_speechPending = false;  // the console is loaded, its speech not yet prepared
     std::unique_ptr<QObject> m_iconTrigger;  // gives the windows their icon once shown
 };

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void widenedPreviewStaysOnScreen();
     void settingsSurviveARestart();
     void firstStartWritesNothing();
+    void speechPreparedOnceTheWindowsAreShown_data();
+    void speechPreparedOnceTheWindowsAreShown();
     void damagedSettingsAreToldAndChangeNothing_data();
     void damagedSettingsAreToldAndChangeNothing();
 };
@@ -812,6 +814,37 @@ void TestWindows::storedPluginShownOnTheOptionsPage() {
     QVERIFY(!options.findChild<QPlainTextEdit*>(QStringLiteral("txtPlgComment"))->toPlainText().isEmpty());
 }
 
+void TestWindows::speechPreparedOnceTheWindowsAreShown_data() {
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("engine starts") << true << QStringLiteral("音合使用可");
+    QTest::newRow("no engine") << false << QStringLiteral("音合使用不可");
+}
+
+void TestWindows::speechPreparedOnceTheWindowsAreShown() {
+    // The engine waits for the sound libraries: the start makes it once both windows are
+    // shown, and once only; the console shows its outcome when the start returns.
+    QFETCH(bool, starts);
+    QFETCH(QString, caption);
+    struct Host : StubHost {
+        ZelmoraApp* app = nullptr;
+        std::unique_ptr<SpeechEngine> createEngine() override {
+            log << QStringLiteral("engine made, windows %1 %2")
+                       .arg(app->ctl().isVisible() ? "shown" : "hidden", app->form1().isVisible() ? "shown" : "hidden");
+            return StubHost::createEngine();
+        }
+    } host;
+    host.speechStarts = starts;
+    Simulation sim;
+    ZelmoraApp app(sim, host.host());
+    host.app = &app;
+    app.start();
+    QCOMPARE(host.log.filter(QStringLiteral("engine made")), QStringList{QStringLiteral("engine made, windows shown shown")});
+    QCOMPARE(sim.announcements.SpeechAvailable, starts);
+    QCOMPARE(app.ctl().announcementGroup()->title(), caption);
+    QCOMPARE(app.ctl().announcementGroup()->isEnabled(), starts);
+}
+
 void TestWindows::damagedSettingsAreToldAndChangeNothing_data() {
     QTest::addColumn<int>("keep");  // bytes of a real file that are left
     QTest::newRow("empty file") << 0;
@@ -833,6 +866,9 @@ void TestWindows::damagedSettingsAreToldAndChangeNothing() {
     const QStringList reports = m_host->log.filter(QStringLiteral("report"));
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().startsWith(QStringLiteral("report エラー Code:62\r\n内容:")), qPrintable(reports.first()));
+    // The box lets the shown console paint: its speech is prepared before the box opens.
+    const qsizetype engine = m_host->log.indexOf(QStringLiteral("create engine"));
+    QVERIFY(engine >= 0 && engine < m_host->log.indexOf(reports.first()));
     // Nothing of the file is applied: the first-start state stands.
     QCOMPARE(m_sim->options.look.digitLit, LookOptions{}.digitLit);
     QCOMPARE(m_app->form1().pos(), QPoint(0, 0));
