@@ -3,6 +3,7 @@
 
 #include "apphost.h"
 #include "composition.h"
+#include "sessionbus.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     // a frame's few new columns need no reply. Other platforms ignore the variable.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Where there is no session bus to find, looking for one fails at once.
+    skipUnreachableSessionBus();
     StartWarmup warmup;
     QApplication app(argc, argv);
     warmup.begin();
