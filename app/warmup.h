@@ -43,6 +43,7 @@ private:
 
 // On the desktops whose accessibility bridge talks D-Bus, opens the session bus
 // connection the bridge asks for at the first accessible event (the console's first
-// caption); without a running bus that means starting and waiting for dbus-launch. Safe
-// on any thread once the application object exists; on other platforms it does nothing.
+// caption); without a running bus that means starting and waiting for dbus-launch, where
+// it can be started at all (see sessionbus.h). Safe on any thread once the application
+// object exists; on other platforms it does nothing.
 void prepareSessionBus();

@@ -826,7 +826,7 @@ void TestWindows::speechPreparedOnceTheWindowsAreShown() {
     // shown, and once only; the console shows its outcome when the start returns.
     QFETCH(bool, starts);
     QFETCH(QString, caption);
-    struct Host : StubHost {
+    struct WatchingHost : StubHost {
         ZelmoraApp* app = nullptr;
         std::unique_ptr<SpeechEngine> createEngine() override {
             log << QStringLiteral("engine made, windows %1 %2")
