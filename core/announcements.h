@@ -70,17 +70,6 @@ QString announcementFilePath(const QString& folder, const QString& route);
 // On failure the table keeps what the load had set so far (see TapeLoadStatus).
 TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pathText);
 
-// The control panel's announcement frame (grpM_Tape) with its buttons "送り", "戻し",
-// "■" and "調整".
-class AnnouncementGroup {
-public:
-    virtual ~AnnouncementGroup() = default;
-    virtual void setGroupEnabled(bool enabled) = 0;
-    virtual void setButtonsEnabled(bool enabled) = 0;  // all four buttons
-    virtual void setCaption(const QString& caption) = 0;
-    // A quiet note on the frame (no box): why the last load failed; empty clears it.
-    virtual void setStatus(const QString& text) = 0;
-};
 
 // Captions of the announcement frame.
 QString speechAvailableCaption();    // "音合使用可"

@@ -20,9 +20,10 @@ DispError DispData(const DispContext& ctx, int n) {
     const InfoDigitOptions& info = ctx.options.info;
 
     // 1. Fares of the tickets from the start section up.
-    for (int i = route.StartKukan < 1 ? 1 : route.StartKukan; i <= 24; ++i) {
+    const int cells = qMin(ctx.panel.cellCount(), FareValueColumns);
+    for (int i = route.StartKukan < 1 ? 1 : route.StartKukan; i <= cells; ++i) {
         qint16 fare = table.value(n, i);
-        if (ctx.lateNight && fare != -1) {
+        if (ctx.console.lateNight && fare != -1) {
             const int doubled = 2 * int(fare);
             if (doubled < -32768 || doubled > 32767)
                 return {6, QStringLiteral("オーバーフローしました。")};
@@ -51,15 +52,19 @@ DispError DispData(const DispContext& ctx, int n) {
     const QDateTime now = ctx.clock.now();
     const PreviewOptions& pv = ctx.options.preview;
     const QString date = ticketDate(pv, route.KeptDate, now.date());
-    ctx.preview.clear();
+    ctx.preview.clearPreview();
     if (pv.previewOn) {
-        ctx.preview.draw(pv.pluginPath, table.stopName(n), date, now.time().toString(QStringLiteral("HH:mm:ss")),
+        ctx.preview.drawTicket(pv.pluginPath, table.stopName(n), date, now.time().toString(QStringLiteral("HH:mm:ss")),
                          routeNumberText(route.KeitouText).toInt(), table.ticketNumber(n), static_cast<qint16>(n),
-                         ctx.preview.companyIndex());
-        ctx.preview.repaint();
+                         ctx.console.companyIndex);
+        ctx.preview.repaintPreview();
     }
 
-    // 5.
+    // 5. The one place where the panel update lets pending window events run: the
+    //    re-entry point of the program. Paints, timers and input run here; the route
+    //    control holds its busy state around every panel update, so a route setting, a
+    //    step, "表示消去" or an announcement step that arrives here is ignored, and only
+    //    what changes no row (keypad digits, digit lists, sliders, backlight) acts.
     ctx.panel.processEvents();
 
     // 6. Stop name; the first stop of a route never carries "次は".

@@ -34,7 +34,7 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    return DispData({m.sim.io, m.sim.options, m.console.lateNight(), m.panel, m.preview, m.host.clock}, n);
+    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock}, n);
 }
 
 void RouteControl::show(int n) {
@@ -66,20 +66,20 @@ void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTabl
     m_tapeUsable = r.ok();
     if (r.ok()) {
         a.table = std::move(table);
-        m.group.setStatus(QString());
+        m.console.setGroupStatus(QString());
         if (a.SpeechAvailable) {
-            m.group.setCaption(speechAvailableCaption());
-            m.group.setGroupEnabled(true);
-            m.group.setButtonsEnabled(true);
+            m.console.setGroupCaption(speechAvailableCaption());
+            m.console.setGroupEnabled(true);
+            m.console.setTapeButtonsEnabled(true);
         }
         return;
     }
     // A failed load leaves no announcement usable, and the frame says why.
     a.table = AnnouncementTable{};
-    m.group.setGroupEnabled(false);
-    m.group.setButtonsEnabled(false);
-    m.group.setCaption(speechUnavailableCaption());
-    m.group.setStatus(announcementLoadMessage(r, fileName));
+    m.console.setGroupEnabled(false);
+    m.console.setTapeButtonsEnabled(false);
+    m.console.setGroupCaption(speechUnavailableCaption());
+    m.console.setGroupStatus(announcementLoadMessage(r, fileName));
 }
 
 void RouteControl::RouteReset(int mode) {
@@ -188,7 +188,7 @@ void RouteControl::DisplayClear(bool pressed) {
         m.panel.stopClock();
         m.console.setInputFramesEnabled(false);
         m.console.setStepButtonsEnabled(false);
-        m.group.setGroupEnabled(false);
+        m.console.setGroupEnabled(false);
         m.console.setSliderFrameEnabled(false);
         return;
     }
@@ -197,7 +197,7 @@ void RouteControl::DisplayClear(bool pressed) {
     m.console.setSliderFrameEnabled(true);
     m.panel.restartClockIfVisible();
     // Only what the last announcement load made usable comes back.
-    m.group.setGroupEnabled(m.sim.announcements.SpeechAvailable && m_tapeUsable);
+    m.console.setGroupEnabled(m.sim.announcements.SpeechAvailable && m_tapeUsable);
     // The panel update runs as one piece: a click it lets through waits its turn.
     hold();
     show(m.sim.io.route.DataIndex + 1);

@@ -13,33 +13,11 @@
 #include <functional>
 
 #include "announcements.h"
+#include "consoleport.h"
 #include "dispdata.h"
 #include "host.h"
+#include "panelport.h"
 #include "simulation.h"
-
-// The fare panel as route setting drives it: DispData's view plus the lamp test and clock.
-class RoutePanel : public FarePanelView {
-public:
-    virtual void resetCells(bool lampTest) = 0;  // ResetDegit on fare cells 1..24
-    virtual void setCellsZero() = 0;             // Value 0 on fare cells 1..24
-    virtual void stopClock() = 0;                // stop the clock timer, blank both clock cells
-    virtual void restartClockIfVisible() = 0;
-};
-
-// The control panel's controls whose usable state route setting changes.
-class RouteConsole {
-public:
-    virtual ~RouteConsole() = default;
-    virtual void setStepButtonsEnabled(bool on) = 0;  // "データ戻し", "データ送り"
-    virtual void setClearButtonEnabled(bool on) = 0;  // "表示消去"
-    virtual void setInputFramesEnabled(bool on) = 0;  // both input frames with their "リセット"
-    virtual void setSliderFrameEnabled(bool on) = 0;  // scroll sliders and "深夜料金"
-    virtual bool lateNight() const = 0;               // "深夜料金"
-    virtual void showKeypadDisplays(const QString& route, const QString& section) = 0;
-    // While busy, the input frames, the step buttons, "表示消去" and the announcement group
-    // are unusable whatever their own state; afterwards each shows its own state again.
-    virtual void setBusy(bool busy) = 0;
-};
 
 enum class KeyTarget { Route, Section };
 
@@ -74,10 +52,8 @@ class RouteControl final : public FareStepper {
 public:
     struct Parts {
         Simulation& sim;
-        RoutePanel& panel;
-        RouteConsole& console;
-        AnnouncementGroup& group;
-        TicketPreview& preview;
+        PanelPort& panel;
+        ConsolePort& console;  // route entry, step buttons, announcement group, preview
         Host host;
     };
     explicit RouteControl(const Parts& parts) : m(parts) {}

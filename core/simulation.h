@@ -1,16 +1,20 @@
 #pragma once
 // The program's state, owned by the program and passed down: the fare table with the
-// route state, the option values, the announcements and the settings record. Nothing of
-// it is process-wide; two simulations in one process share nothing.
+// route state, the option values, the console's state, the announcements and the colour
+// picker's custom colours. The settings file is read into it and written from it (with
+// the windows' places and the cells' digit settings). Nothing of it is process-wide; two
+// simulations in one process share nothing.
 
 #include "announcements.h"
+#include "consolestate.h"
 #include "faretable.h"
+#include "host.h"
 #include "optionvalues.h"
-#include "settingsrecord.h"
 
 struct Simulation {
     DataIo io;                      // fare table, route state, KeptDate
     OptionValues options;           // read at their moment of use
+    ConsoleState console;           // the control panel's own controls
     AnnouncementData announcements; // announcement table, SpeechAvailable
-    SettingsRecord settings;        // the settings file's image (CustColors lives here)
+    CustomColors CustColors{};      // the colour picker's custom colours
 };

@@ -1,7 +1,7 @@
 #include "tapecontrol.h"
 
-TapeControl::TapeControl(Simulation& sim, Host host, AnnouncementGroup& group, FareStepper& stepper)
-    : m_sim(sim), m_host(host), m_group(group), m_route(stepper) {}
+TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper)
+    : m_sim(sim), m_host(host), m_group(console), m_route(stepper) {}
 
 TapeControl::~TapeControl() = default;
 
@@ -15,11 +15,11 @@ void TapeControl::TapeInit() {
     if (m_engine) {
         data.SpeechAvailable = true;
         m_group.setGroupEnabled(true);
-        m_group.setCaption(speechAvailableCaption());
+        m_group.setGroupCaption(speechAvailableCaption());
         return;
     }
     data.SpeechAvailable = false;
-    m_group.setCaption(speechUnavailableCaption());
+    m_group.setGroupCaption(speechUnavailableCaption());
     m_group.setGroupEnabled(false);
 }
 

@@ -11,13 +11,14 @@
 #include <memory>
 
 #include "announcements.h"
+#include "consoleport.h"
 #include "host.h"
 #include "routecontrol.h"
 #include "simulation.h"
 
 class TapeControl {
 public:
-    TapeControl(Simulation& sim, Host host, AnnouncementGroup& group, FareStepper& stepper);
+    TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper);
     ~TapeControl();
 
     // Creates the speech engine and captions / enables the group; no message on failure.
@@ -53,7 +54,7 @@ private:
 
     Simulation& m_sim;
     Host m_host;
-    AnnouncementGroup& m_group;
+    ConsolePort& m_group;  // its announcement group
     FareStepper& m_route;
     std::unique_ptr<SpeechEngine> m_engine;
     Lifetime m_life;

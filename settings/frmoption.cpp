@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include "controls/digit/digitcell.h"
 #include "core/paths.h"
@@ -65,14 +66,15 @@ QString filterList(std::initializer_list<const char16_t*> items) {
 }  // namespace
 
 frmOption::frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
-                     TicketPluginHost* plugins, Reporter* reporter, Pages pages)
+                     TicketPluginHost* plugins, Reporter* reporter, Pages pages, QWidget* belongsTo)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_values(values),
       m_library(library),
       m_custColors(custColors),
       m_clock(clock),
       m_ticketPlugin(plugins),
-      m_reporter(reporter) {
+      m_reporter(reporter),
+      m_belongsTo(belongsTo) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
     setFixedSize(unitSize(9570, 5610));
@@ -160,6 +162,13 @@ void frmOption::buildPages() {
 }
 
 frmOption::~frmOption() = default;
+
+void frmOption::Port::exec() {
+    d.winId();
+    if (d.m_belongsTo && d.windowHandle() && d.m_belongsTo->windowHandle())
+        d.windowHandle()->setTransientParent(d.m_belongsTo->windowHandle());
+    d.QDialog::exec();
+}
 
 QFont frmOption::dialogFont() {
     QFont f;

@@ -18,6 +18,7 @@ class Reporter;
 #include <vector>
 
 #include "core/host.h"
+#include "core/optionsport.h"
 #include "core/optionvalues.h"
 #include "ticket/host.h"
 
@@ -44,10 +45,16 @@ public:
     // With Pages::AtFirstShow the pages are built when the dialog is first shown (or
     // ensureBuilt is called); until then the load step and the settings work on the
     // values alone, with the same results.
+    // Opened from the console, it is a dialog of `belongsTo` (the fare panel) for the
+    // window manager only: no task bar entry of its own.
     enum class Pages { Now, AtFirstShow };
     frmOption(OptionValues& values, HostLibrary& library, CustomColors& custColors, const Clock& clock,
-              TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr, Pages pages = Pages::Now);
+              TicketPluginHost* plugins = nullptr, Reporter* reporter = nullptr, Pages pages = Pages::Now,
+              QWidget* belongsTo = nullptr);
     ~frmOption() override;
+
+    // The port the core uses the dialog through.
+    OptionsPort& port() { return m_port; }
 
     // The dialog's font (its controls' captions are measured in it while it is built).
     static QFont dialogFont();
@@ -186,4 +193,18 @@ private:
     QPlainTextEdit* m_txtPlgComment = nullptr;
     std::array<QRadioButton*, 3> m_Option4{};
     QLineEdit* m_txtFixedDate = nullptr;
+
+    // What the core asks of the dialog.
+    class Port final : public OptionsPort {
+    public:
+        explicit Port(frmOption& dialog) : d(dialog) {}
+        void Form_Load() override { d.ensureLoaded(); }
+        void SetOptionInfo(const OptionValues& stored) override { d.SetOptionInfo(stored); }
+        void exec() override;
+
+    private:
+        frmOption& d;
+    };
+    QWidget* m_belongsTo = nullptr;
+    Port m_port{*this};
 };

@@ -5,17 +5,10 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/consoleport.h"
 #include "plugin.h"
 #include "plugins.h"
 
-// The control panel's preview area as a plugin choice changes it.
-class SeirikenConsole {
-public:
-    virtual ~SeirikenConsole() = default;
-    virtual void setPreviewSize(int width, int height) = 0;  // the preview picture, in pixels
-    virtual void clearCompanyList() = 0;
-    virtual void addCompanies(const QStringList& names) = 0;  // appended in order
-};
 
 // What the options page shows of a plugin that loaded.
 struct PluginDescription {
@@ -26,7 +19,7 @@ struct PluginDescription {
 
 class TicketPluginHost {
 public:
-    TicketPluginHost(TicketPlugins& plugins, SeirikenConsole& console) : m_plugins(plugins), m_console(console) {}
+    TicketPluginHost(TicketPlugins& plugins, ConsolePort& console) : m_plugins(plugins), m_console(console) {}
 
     // An empty path or a file that is no usable plugin: nothing, and nothing changes.
     // Otherwise the preview picture takes PrevWidth × PrevHeight, the companies (when
@@ -40,5 +33,5 @@ public:
 
 private:
     TicketPlugins& m_plugins;
-    SeirikenConsole& m_console;
+    ConsolePort& m_console;  // its preview picture and company list
 };

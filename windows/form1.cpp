@@ -55,7 +55,7 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     cellStore.write(QStringLiteral("Keta"), 4);
     cellStore.write(QStringLiteral("UserSet"), true);
 
-    for (int k = 0; k <= 24; ++k) {
+    for (int k = 0; k <= CellCount; ++k) {
         const int r = (k - 1) / 6, c = (k - 1) % 6;
         auto* cell = new M_DegitEm(this);
         cell->setObjectName(QStringLiteral("Degit%1").arg(k));
@@ -122,7 +122,7 @@ void Form1::SeirikenNumSet(int style, int pad) {
         setLabelFont(1, labelFont(QString::fromUtf16(kPGothicFace), m_labelFonts[1].pointSizeF()));
     else if (l.label1Face == LabelFace::Number)
         setLabelFont(1, labelFont(QString::fromUtf16(kNumberFace), m_labelFonts[1].pointSizeF()));
-    for (int k = 1; k <= 24; ++k)
+    for (int k = 1; k <= CellCount; ++k)
         if (l.texts[k - 1])
             m_labels[k]->setText(*l.texts[k - 1]);
     QFont f = m_labelFonts[1];
@@ -138,12 +138,12 @@ void Form1::setLabelFont(int k, const QFont& font) {
 }
 
 void Form1::setLabelsVisible(bool on) {
-    for (int k = 1; k <= 24; ++k)
+    for (int k = 1; k <= CellCount; ++k)
         m_labels[k]->setVisible(on);
 }
 
 void Form1::setLabelColor(qint32 color) {
-    for (int k = 1; k <= 24; ++k) {
+    for (int k = 1; k <= CellCount; ++k) {
         QPalette p = m_labels[k]->palette();
         p.setColor(QPalette::WindowText, colorFromBgr(static_cast<quint32>(color)));
         m_labels[k]->setPalette(p);
@@ -287,7 +287,7 @@ void Form1::layoutPanel() {
             m_chimei->setFixedSize(r.size());
         p.widget->setGeometry(r);
     }
-    for (int k = 0; k <= 24; ++k)
+    for (int k = 0; k <= CellCount; ++k)
         setLabelFont(k, m_labelFonts[k]);
 }
 
@@ -413,7 +413,7 @@ void Form1::cellDoubleClicked(int k) {
     };
     if (cell->ShowSetDlg(dialog) == 1) {
         const qint16 zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
-        for (int i = 1; i <= 24; ++i) {
+        for (int i = 1; i <= CellCount; ++i) {
             const Value kept = m_degit[i]->Value();
             m_degit[i]->setShift(shift);
             m_degit[i]->setFillZero(fill);
@@ -437,35 +437,4 @@ void Form1::SetFormInfo(const FormInfo& info) {
     }
     m_wanted = where;  // while the first placement is watched, this is the place to keep
     move(where);
-}
-
-void Form1::setCellValue(int cell, const Value& value) {
-    if (cell >= 1 && cell <= 24)
-        m_degit[cell]->setValue(value);
-}
-
-qint16 Form1::tsugiwaMode() const { return static_cast<qint16>(m_chimei->TsugiwaMode()); }
-void Form1::setTsugiwaMode(qint16 mode) { m_chimei->setTsugiwaMode(mode); }
-void Form1::setChimei(const QString& text) { m_chimei->SetChimei(text); }
-void Form1::processEvents() { QCoreApplication::processEvents(); }
-
-void Form1::resetCells(bool lampTest) {
-    for (int i = 1; i <= 24; ++i)
-        m_degit[i]->ResetDegit(lampTest);
-}
-
-void Form1::setCellsZero() {
-    for (int i = 1; i <= 24; ++i)
-        m_degit[i]->setValue(Value(0));
-}
-
-void Form1::stopClock() {
-    m_clock.stop();
-    m_time[0]->setValue(Value(QString()));
-    m_time[1]->setValue(Value(QString()));
-}
-
-void Form1::restartClockIfVisible() {
-    if (!m_time[0]->isHidden() || !m_time[1]->isHidden())
-        m_clock.start();
 }

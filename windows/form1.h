@@ -14,21 +14,26 @@
 #include <array>
 
 #include "core/host.h"
-#include "core/routecontrol.h"
+#include "core/panelport.h"
 #include "core/settingsrecord.h"
-#include "settings/backlight.h"
 
 class QAction;
 class QLabel;
 class M_DegitEm;
 class ChimeiCtl_KX;
 
-class Form1 : public QWidget, public RoutePanel, public BacklightPanel {
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     // The digit settings dialog comes from the host library.
     explicit Form1(HostLibrary& library, QWidget* parent = nullptr);
     ~Form1() override;
+
+    // The port the core drives the panel through.
+    PanelPort& port() { return m_port; }
+
+    // The fare cells, numbered 1..CellCount.
+    static constexpr int CellCount = 24;
 
     // Controls, numbered as on the panel (index 0 of the cells and labels is hidden).
     M_DegitEm* Degit(int i) const { return m_degit[i]; }
@@ -53,22 +58,11 @@ public:
     // The digit settings of cell k for all cells, as a double-click on cell k runs them.
     void cellDoubleClicked(int k);
 
-    // BacklightPanel
-    void setPicture(const QImage& image) override;
-    QImage holderImage(int mode) const override { return m_imgRes[mode]; }
-    void setLabelColor(qint32 bgr) override;
+    // The panel picture (imgRes holds the three backlight modes' built-in pictures) and
+    // the ticket-number labels' colour (0x00BBGGRR).
+    void setPicture(const QImage& image);
     QImage picture() const { return m_picture; }
-
-    // RoutePanel
-    void setCellValue(int cell, const Value& value) override;
-    qint16 tsugiwaMode() const override;
-    void setTsugiwaMode(qint16 mode) override;
-    void setChimei(const QString& text) override;
-    void processEvents() override;
-    void resetCells(bool lampTest) override;
-    void setCellsZero() override;
-    void stopClock() override;
-    void restartClockIfVisible() override;
+    void setLabelColor(qint32 bgr);
 
     // Shows the window at a place, putting it back there if the window manager places it
     // elsewhere when it first maps it.
@@ -138,8 +132,8 @@ private:
     void setLabelFont(int k, const QFont& font);
 
     HostLibrary& m_library;
-    std::array<M_DegitEm*, 25> m_degit{};
-    std::array<QLabel*, 25> m_labels{};
+    std::array<M_DegitEm*, CellCount + 1> m_degit{};
+    std::array<QLabel*, CellCount + 1> m_labels{};
     ChimeiCtl_KX* m_chimei = nullptr;
     std::array<M_DegitEm*, 2> m_time{};
     QTimer m_clock;
@@ -156,7 +150,7 @@ private:
         QRect at1x;
     };
     QList<Placed> m_placed;
-    std::array<QFont, 25> m_labelFonts;
+    std::array<QFont, CellCount + 1> m_labelFonts;
     // Whether the picture is the built-in image rather than a user's: the built-in face is
     // drawn afresh at scales other than 1× (m_face, made for m_faceFor device pixels per pixel).
     bool m_pictureBuiltIn = false;
@@ -174,4 +168,45 @@ private:
     QAction* m_zoomOutAction = nullptr;
     QAction* m_zoomResetAction = nullptr;
     QAction* m_leaveAction = nullptr;
+
+    // What the core asks of the panel, on the panel's controls (form1port.cpp).
+    class Port final : public PanelPort {
+    public:
+        explicit Port(Form1& panel) : f(panel) {}
+        int cellCount() const override { return CellCount; }
+        void setCellValue(int cell, const Value& value) override;
+        void resetCells(bool lampTest) override;
+        void setCellsZero() override;
+        DegitCellInfo cellDigits(int cell) const override;
+        void setCellDigits(int cell, const DegitCellInfo& digits) override;
+        void setDigitColors(const CellColors& colors) override;
+        void stopClock() override;
+        void restartClockIfVisible() override;
+        void setLabelsVisible(bool on) override { f.setLabelsVisible(on); }
+        void SeirikenNumSet(int style, int pad) override { f.SeirikenNumSet(style, pad); }
+        void setLabelColor(qint32 bgr) override { f.setLabelColor(bgr); }
+        qint16 tsugiwaMode() const override;
+        void setTsugiwaMode(qint16 mode) override;
+        void setChimei(const QString& text) override;
+        void setLineLook(const LineLook& look) override;
+        void setScroll(int speed, int waitMs) override;
+        void useBuiltInPictures() override;
+        void showHolderPicture(int mode) override;
+        int showPictureFile(const QString& path) override;
+        void processEvents() override;
+        void prepareWindow() override;
+        void moveTo(const QPoint& topLeft) override { f.move(topLeft); }
+        void applyRoundShape() override { f.applyRoundShape(); }
+        void repaintNow() override { f.repaint(); }
+        void showAtPlace() override { f.showAt(f.pos()); }
+        void setWindowEnabled(bool on) override { f.setEnabled(on); }
+        FormInfo GetFormInfo() const override { return f.GetFormInfo(); }
+        void SetFormInfo(const FormInfo& info) override { f.SetFormInfo(info); }
+        qreal zoom() const override { return f.zoom(); }
+        void setZoom(qreal zoom) override { f.setZoom(zoom); }
+
+    private:
+        Form1& f;
+    };
+    Port m_port{*this};
 };

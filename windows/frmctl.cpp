@@ -27,12 +27,9 @@
 
 #include "controls/digit/digitrender.h"
 #include "hostlib/osinfo.h"
+#include "core/report.h"
 #include "core/units.h"
 #include "windows/faces.h"
-
-#ifndef ZELMORA_VERSION
-#define ZELMORA_VERSION "4.0.0"
-#endif
 
 namespace {
 
@@ -124,11 +121,12 @@ QFrame* blackFrame(QWidget* parent, const QRect& r) {
 
 }  // namespace
 
-frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* parent)
+frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_reporter(reporter),
-      m_plugins(plugins) {
+      m_plugins(plugins),
+      m_farePanel(farePanel) {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -335,7 +333,7 @@ void frmCtl::buildSliderFrame() {
     m_sliderFrame = blackFrame(this, unitRect(3450, 780, 1725, 1410));
     const QStringList headings{QStringLiteral("ｽｸﾛｰﾙ速度"), QStringLiteral("ｽｸﾛｰﾙ間隔")};
     const QRect sliderRects[2] = {unitRect(120, 405, 1440, 180), unitRect(135, 900, 1410, 180)};
-    const int ranges[2][2] = {{1, 2000}, {0, 3000}};
+    const int ranges[2][2] = {{ScrollSpeedMin, ScrollSpeedMax}, {ScrollWaitMin, ScrollWaitMax}};
     for (int i = 0; i < 2; ++i) {
         const QRect r = sliderRects[i];
         label(m_sliderFrame, headings[i], QRect(r.left(), r.top() - 17, 60, 15), Qt::white, face(kPGothicFace, 9));
@@ -357,6 +355,10 @@ void frmCtl::buildSliderFrame() {
     m_lateNight->setGeometry(unitRect(105, 1125, 1515, 270));
     m_lateNight->setStyleSheet(QStringLiteral("QCheckBox { color: #FFFFC0; background-color: #000080; padding-left: 3px; }"));
     m_lateNight->setFocusPolicy(Qt::NoFocus);
+    connect(m_lateNight, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showingState)
+            Q_EMIT lateNightToggled(on);
+    });
 }
 
 void frmCtl::buildDialogButtons() {
@@ -380,7 +382,8 @@ void frmCtl::buildPreview() {
         m_previewToggle->setText(on ? QStringLiteral("<<") : QStringLiteral(">>"));
         m_previewToggle->setToolTip(on ? QStringLiteral("整理券プレビューを隠します") : QStringLiteral("整理券プレビューを開きます"));
         applyPreviewWidth();
-        Q_EMIT previewToggled(on);
+        if (!m_showingState)
+            Q_EMIT previewToggled(on);
     });
 
     // The ticket preview area, right of the console; seen only in the wide state.
@@ -397,6 +400,10 @@ void frmCtl::buildPreview() {
     m_companyList->setObjectName(QStringLiteral("companyList"));
     m_companyList->setFocusPolicy(Qt::NoFocus);
     m_companyList->view()->window()->installEventFilter(this);
+    connect(m_companyList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showingState)
+            Q_EMIT companyChanged(index);
+    });
     m_previewMenu = new QMenu(this);
     m_previewMenu->addAction(QStringLiteral("コピー(&C)"), this, &frmCtl::copyPreview);
     setPreviewSize(m_previewArea->width(), 120);
@@ -420,28 +427,7 @@ void frmCtl::placeCompanyList() {
     m_companyList->raise();
 }
 
-void frmCtl::clearCompanyList() { m_companyList->clear(); }
-
-void frmCtl::addCompanies(const QStringList& names) {
-    m_companyList->addItems(names);
-    if (m_companyList->currentIndex() < 0 && m_companyList->count() > 0)
-        m_companyList->setCurrentIndex(0);
-}
-
 int frmCtl::companyIndex() const { return m_companyList->currentIndex(); }
-
-void frmCtl::clear() {
-    m_previewImage.fill(Qt::white);
-    m_previewPicture->update();
-}
-
-void frmCtl::draw(const QString& pluginPath, const QString& stopName, const QString& dateText, const QString& timeText,
-                  qint32 route, qint16 ticket, qint16 row, int company) {
-    m_plugins.Zelmora4_DrawSeiriken(pluginPath, m_previewImage, stopName, dateText, timeText, route, ticket, row,
-                                    static_cast<qint16>(company));
-}
-
-void frmCtl::repaint() { m_previewPicture->repaint(); }
 
 void frmCtl::copyPreview() {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -496,57 +482,13 @@ void frmCtl::applyUsable() {
         b->setEnabled(m_wantTapeButtons);
 }
 
-void frmCtl::setStepButtonsEnabled(bool on) {
-    m_wantSteps = on;
-    applyUsable();
-}
-
-void frmCtl::setClearButtonEnabled(bool on) {
-    m_wantClear = on;
-    applyUsable();
-}
-
-void frmCtl::setInputFramesEnabled(bool on) {
-    m_wantInput = on;
-    applyUsable();
-}
-
-void frmCtl::setSliderFrameEnabled(bool on) {
-    m_wantSliders = on;
-    applyUsable();
-}
-
-void frmCtl::setBusy(bool busy) {
-    m_busy = busy;
-    applyUsable();
-}
-
-void frmCtl::showKeypadDisplays(const QString& route, const QString& section) {
-    m_routeDisplay->setText(route);
-    m_sectionDisplay->setText(section);
-}
-
-void frmCtl::setGroupEnabled(bool on) {
-    m_wantGroup = on;
-    applyUsable();
-}
-
-void frmCtl::setButtonsEnabled(bool on) {
-    m_wantTapeButtons = on;
-    applyUsable();
-}
-
-void frmCtl::setCaption(const QString& caption) { m_grpM_Tape->setTitle(caption); }
-
-void frmCtl::setStatus(const QString& text) { m_grpM_Tape->setToolTip(text); }
-
-bool frmCtl::lateNight() const { return m_lateNight->isChecked(); }
-
 void frmCtl::inputFrameDoubleClicked(int f) {
     if (f < 0 || f > 1)
         return;
     m_inputMode = f;
     m_frames[f]->lower();
+    if (!m_showingState)
+        Q_EMIT inputModeChanged(f);
 }
 
 bool frmCtl::keypadInFront() const {
@@ -610,15 +552,8 @@ QString frmCtl::scrollWaitText() const { return m_sliderValues[1]->text(); }
 
 void frmCtl::sliderChanged(int which) {
     m_sliderValues[which]->setText(QString::number(m_sliders[which]->value()));
-    Q_EMIT scrollChanged(m_sliders[0]->value(), m_sliders[1]->value());
-}
-
-QString frmCtl::versionText(const QString& model, int year) {
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("機種：") + model + crlf + QStringLiteral("バージョン：") + QStringLiteral(ZELMORA_VERSION) +
-           QStringLiteral("  ServiceRelease 1") + crlf + crlf +
-           QStringLiteral("配布：Zelmora バス運賃表示器シミュレーター 配布チーム") + crlf +
-           QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year) + crlf;
+    if (!m_showingState)
+        Q_EMIT scrollChanged(m_sliders[0]->value(), m_sliders[1]->value());
 }
 
 void frmCtl::placeAtBottomRight(const QRect& area) {
@@ -679,28 +614,21 @@ void frmCtl::resizeEvent(QResizeEvent* event) {
     keepAnchor();
 }
 
-CtrlDataInfo frmCtl::GetCtrlDataInfo() const {
-    CtrlDataInfo c;
-    c.InputMode = static_cast<qint16>(m_inputMode);
-    c.scrollSpeed = scrollSpeed();
-    c.scrollWait = scrollWait();
-    c.lateNight = m_lateNight->isChecked() ? 1 : 0;
-    c.preview = m_previewToggle->isChecked() ? 1 : 0;
-    c.left = toUnits(x());
-    c.top = toUnits(y());
-    return c;
-}
-
-void frmCtl::SetCtrlDataInfo(const CtrlDataInfo& c) {
-    // A restored place wins over the start's corner; it is the frame's place, kept while
-    // the window manager frames the window.
-    placeFrameAt(QPoint(px(c.left), px(c.top)));
-    setScrollSpeed(c.scrollSpeed);
-    setScrollWait(c.scrollWait);
-    m_inputMode = c.InputMode;
-    m_previewToggle->setChecked(c.preview != 0);
-    m_lateNight->setChecked(c.lateNight != 0);
+void frmCtl::showState(const ConsoleState& state) {
+    // The order a user's settings come back in: sliders, input mode, preview, late-night
+    // fare, then the input frame brought behind.
+    m_showingState = true;
+    setScrollSpeed(state.scrollSpeed);
+    setScrollWait(state.scrollWait);
+    m_inputMode = state.inputMode;
+    m_previewToggle->setChecked(state.previewOpen);
+    m_lateNight->setChecked(state.lateNight);
+    if (state.backlight >= 0 && state.backlight <= 2)
+        m_backlight[static_cast<size_t>(state.backlight)]->setChecked(true);
+    if (state.companyIndex >= 0 && state.companyIndex < m_companyList->count())
+        m_companyList->setCurrentIndex(state.companyIndex);
     inputFrameDoubleClicked(m_inputMode);
+    m_showingState = false;
 }
 
 void frmCtl::closeEvent(QCloseEvent* event) {

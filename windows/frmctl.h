@@ -10,10 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/announcements.h"
-#include "core/routecontrol.h"
-#include "core/settingsrecord.h"
-#include "ticket/host.h"
+#include "core/consoleport.h"
+#include "ticket/plugins.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -27,50 +25,34 @@ class QPushButton;
 class QShortcut;
 class QSlider;
 class QTimer;
+class Reporter;
 
-class frmCtl : public QWidget, public RouteConsole, public AnnouncementGroup, public TicketPreview, public SeirikenConsole {
+class frmCtl : public QWidget {
     Q_OBJECT
 public:
-    // The quit question goes to the reporter; the ticket plugins draw the preview.
-    frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* parent = nullptr);
+    // The quit question goes to the reporter; the ticket plugins draw the preview. The
+    // console belongs to the fare panel's window (no task bar entry of its own), and its
+    // load step gives the panel its title.
+    frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel = nullptr, QWidget* parent = nullptr);
     ~frmCtl() override;
+
+    // The port the core drives the console through.
+    ConsolePort& port() { return m_port; }
 
     // Load: the fare panel's title and the keypad shapes (speech is prepared next).
     void Form_Load(QWidget* farePanel);
 
-    // RouteConsole
-    void setStepButtonsEnabled(bool on) override;
-    void setClearButtonEnabled(bool on) override;
-    void setInputFramesEnabled(bool on) override;
-    void setSliderFrameEnabled(bool on) override;
-    bool lateNight() const override;
-    void showKeypadDisplays(const QString& route, const QString& section) override;
-    void setBusy(bool busy) override;
-
-    // AnnouncementGroup: the frame grpM_Tape, its four buttons and its caption.
-    void setGroupEnabled(bool on) override;
-    void setButtonsEnabled(bool on) override;
-    void setCaption(const QString& caption) override;
-    void setStatus(const QString& text) override;  // the frame's tooltip
+    // The announcement frame grpM_Tape: its four buttons, its caption, its tooltip (why
+    // the last load failed).
     QGroupBox* announcementGroup() const { return m_grpM_Tape; }
 
-    // TicketPreview: the picture picSeirikenPrev keeps its image between repaints; the
-    // plugin draws into that image whether or not the preview area is seen.
-    void clear() override;  // white
-    void draw(const QString& pluginPath, const QString& stopName, const QString& dateText, const QString& timeText,
-              qint32 route, qint16 ticket, qint16 row, int company) override;
-    void repaint() override;
-    int companyIndex() const override;
-
-    // SeirikenConsole: the picture's size and the company list under it. Filling an empty
-    // list chooses its first company.
-    void setPreviewSize(int width, int height) override;
-    void clearCompanyList() override;
-    void addCompanies(const QStringList& names) override;
-
-    // The picture's menu item "コピー(&C)": the image onto the clipboard.
+    // The ticket preview picSeirikenPrev keeps its image between repaints; the plugin
+    // draws into that image whether or not the preview area is seen. Its menu item
+    // "コピー(&C)" puts the image onto the clipboard.
     void copyPreview();
+    int companyIndex() const;  // chosen entry of the company list, -1 for none
 
+    // The input frame last sent behind (0 digit lists, 1 keypad), as the settings keep it.
     int InputMode() const { return m_inputMode; }
     // A double-click on the background of input frame f: it goes behind the other.
     void inputFrameDoubleClicked(int f);
@@ -91,11 +73,8 @@ public:
     // Puts the window's frame at a place, and again once the window manager has framed it.
     void placeFrameAt(const QPoint& topLeft);
 
-    CtrlDataInfo GetCtrlDataInfo() const;
-    void SetCtrlDataInfo(const CtrlDataInfo& info);
-
-    // The version box text.
-    static QString versionText(const QString& model, int year);
+    // The controls take the state's values, reporting none of them back.
+    void showState(const ConsoleState& state);
 
     // Widgets, for tests and the start sequence.
     QPushButton* resetButton(int mode) const { return m_reset[mode]; }
@@ -135,6 +114,9 @@ Q_SIGNALS:
     void tapeStopClicked();               // "■"
     void tapeAdjustClicked();             // "調整"
     void previewToggled(bool open);       // ">>"
+    void lateNightToggled(bool on);       // "深夜料金"
+    void inputModeChanged(int mode);      // an input frame sent behind by a double-click
+    void companyChanged(int index);       // the preview's company list, -1 none
     void optionsRequested();              // "設定..."
     void versionRequested();              // "ﾊﾞｰｼﾞｮﾝ"
     void quitStarted();                   // quit confirmed: before the keypad shapes go
@@ -158,12 +140,16 @@ private:
     void buildDialogButtons();      // "設定...", "ﾊﾞｰｼﾞｮﾝ"
     void buildPreview();            // ">>" and the ticket preview area
     void sliderChanged(int which);
+    // The preview picture's size, in pixels, with the company list placed under it.
+    void setPreviewSize(int width, int height);
     void applyPreviewWidth();
     void placeCompanyList();
     void applyUsable();
 
     Reporter& m_reporter;
     TicketPlugins& m_plugins;
+    QWidget* m_farePanel = nullptr;
+    bool m_showingState = false;  // showState is setting the controls: nothing is reported
     int m_inputMode = 0;
     bool m_busy = false;
     // The usable state each control was given, shown while not busy.
@@ -202,4 +188,40 @@ private:
     QImage m_previewImage;
     QComboBox* m_companyList = nullptr;
     QMenu* m_previewMenu = nullptr;
+
+    // What the core asks of the console, on the console's controls (frmctlport.cpp).
+    class Port final : public ConsolePort {
+    public:
+        explicit Port(frmCtl& console) : c(console) {}
+        void Form_Load() override { c.Form_Load(c.m_farePanel); }
+        void setStepButtonsEnabled(bool on) override;
+        void setClearButtonEnabled(bool on) override;
+        void setInputFramesEnabled(bool on) override;
+        void setSliderFrameEnabled(bool on) override;
+        void showKeypadDisplays(const QString& route, const QString& section) override;
+        void setBusy(bool busy) override;
+        void setGroupEnabled(bool on) override;
+        void setTapeButtonsEnabled(bool on) override;
+        void setGroupCaption(const QString& caption) override;
+        void setGroupStatus(const QString& text) override;
+        void clearPreview() override;
+        void drawTicket(const QString& pluginPath, const QString& stopName, const QString& dateText,
+                        const QString& timeText, qint32 route, qint16 ticket, qint16 row, int company) override;
+        void repaintPreview() override;
+        void setPreviewSize(int width, int height) override { c.setPreviewSize(width, height); }
+        void clearCompanyList() override;
+        void addCompanies(const QStringList& names) override;
+        void showState(const ConsoleState& state) override { c.showState(state); }
+        void prepareWindow() override;
+        void showRaised() override;
+        void placeAtBottomRight() override;
+        void placeFrameAt(const QPoint& topLeft) override { c.placeFrameAt(topLeft); }
+        QPoint place() const override { return c.pos(); }
+        void setWindowEnabled(bool on) override { c.setEnabled(on); }
+        QWidget* dialogOwner() override { return &c; }
+
+    private:
+        frmCtl& c;
+    };
+    Port m_port{*this};
 };

@@ -2,39 +2,20 @@
 #include <QtTest>
 
 #include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
 
 #include "core/dispdata.h"
 #include "core/seiriken.h"
 
 namespace {
 
-// Records what DispData writes, in order.
-struct RecordingPanel : FarePanelView, TicketPreview {
-    QMap<int, Value> cells;
-    QStringList log;  // tsugiwa / chimei / events / preview calls, in order
-    qint16 mode = 0;
-    int company = -1;
-
-    void setCellValue(int cell, const Value& v) override { cells[cell] = v; }
-    qint16 tsugiwaMode() const override { return mode; }
-    void setTsugiwaMode(qint16 m) override {
-        mode = m;
-        log << QStringLiteral("tsugiwa %1").arg(m);
+// What DispData writes, in order: the panel's cells and the console's preview.
+struct RecordingPanel : StubPorts {
+    QMap<int, Value>& cells = panel.values;
+    ConsoleState state;  // "深夜料金" and the chosen company
+    DispContext on(const DataIo& io, const OptionValues& options, const Clock& clock) {
+        return {io, options, state, panel, console, clock};
     }
-    void setChimei(const QString& text) override { log << QStringLiteral("chimei ") + text; }
-    void processEvents() override { log << QStringLiteral("events"); }
-    void clear() override { log << QStringLiteral("preview clear"); }
-    void draw(const QString& plugin, const QString& stop, const QString& date, const QString& time, qint32 route,
-              qint16 ticket, qint16 row, int comp) override {
-        log << QStringLiteral("preview draw %1|%2|%3|%4|%5|%6|%7|%8")
-                   .arg(plugin, stop, date, time)
-                   .arg(route)
-                   .arg(ticket)
-                   .arg(row)
-                   .arg(comp);
-    }
-    void repaint() override { log << QStringLiteral("preview repaint"); }
-    int companyIndex() const override { return company; }
 };
 
 // The stub host's clock, standing at a fixed moment.
@@ -157,7 +138,8 @@ void TestPanelUpdate::cells() {
     options.info = info;
     RecordingPanel panel;
     FixedClock clock;
-    const DispError e = DispData({io, options, lateNight, panel, panel, clock}, row);
+    panel.state.lateNight = lateNight;
+    const DispError e = DispData(panel.on(io, options, clock), row);
     QVERIFY2(e.ok(), qPrintable(e.description));
     for (auto it = expect.cbegin(); it != expect.cend(); ++it)
         QCOMPARE(panel.cells.value(it.key()), it.value());
@@ -170,7 +152,8 @@ void TestPanelUpdate::overflowStopsAtTheCell() {
     OptionValues options;
     RecordingPanel panel;
     FixedClock clock;
-    const DispError e = DispData({io, options, true, panel, panel, clock}, 4);
+    panel.state.lateNight = true;
+    const DispError e = DispData(panel.on(io, options, clock), 4);
     QCOMPARE(e.code, 6);
     QVERIFY(!e.description.isEmpty());
     // Cells before the overflowing one are written, the rest and the stop name are not.
@@ -201,7 +184,7 @@ void TestPanelUpdate::stopNamePrefix() {
     options.tsugiwaMode.index = static_cast<qint16>(mode);
     RecordingPanel panel;
     FixedClock clock;
-    QVERIFY(DispData({io, options, false, panel, panel, clock}, row).ok());
+    QVERIFY(DispData(panel.on(io, options, clock), row).ok());
     QStringList names = panel.log.filter(QRegularExpression(QStringLiteral("^(tsugiwa|chimei)")));
     QCOMPARE(names, calls);
     // Pending events run once, before the stop name.
@@ -239,9 +222,9 @@ void TestPanelUpdate::preview() {
     options.preview.dateMode.choose(dateMode);
     options.preview.fixedDate = QStringLiteral("2025/12/31");
     RecordingPanel panel;
-    panel.company = 3;
+    panel.state.companyIndex = 3;
     FixedClock clock;
-    QVERIFY(DispData({io, options, false, panel, panel, clock}, 2).ok());
+    QVERIFY(DispData(panel.on(io, options, clock), 2).ok());
     QCOMPARE(panel.log.filter(QStringLiteral("preview")), calls);
 }
 

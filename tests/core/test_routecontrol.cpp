@@ -1,63 +1,21 @@
 // Route setting, stepping, display clear and the keypad, against the recording host and
-// a recording panel and console that write into the same log.
+// the recording panel and console, which write into the same log.
 #include <QtTest>
 
 #include "core/farefile.h"
 #include "core/routecontrol.h"
 #include "hostlib/sjis.h"
 #include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
 
 namespace {
-
-// The panel, console and announcement group, as one ordered log shared with the host.
-struct Recorder : RoutePanel, RouteConsole, AnnouncementGroup {
-    explicit Recorder(QStringList& l) : log(l) {}
-    QStringList& log;
-    QMap<int, Value> cells;
-    qint16 mode = 0;
-    bool night = false;
-    bool lamp = false;
-
-    void setCellValue(int c, const Value& v) override { cells[c] = v; }
-    qint16 tsugiwaMode() const override { return mode; }
-    void setTsugiwaMode(qint16 m) override {
-        mode = m;
-        log << QStringLiteral("tsugiwa %1").arg(m);
-    }
-    void setChimei(const QString& t) override { log << QStringLiteral("chimei ") + t; }
-    void processEvents() override { log << QStringLiteral("events"); }
-    void resetCells(bool on) override {
-        lamp = on;
-        log << QStringLiteral("reset %1").arg(on);
-    }
-    void setCellsZero() override {
-        lamp = false;
-        for (int c = 1; c <= 24; ++c)
-            cells[c] = Value(0);
-        log << QStringLiteral("zero");
-    }
-    void stopClock() override { log << QStringLiteral("clock stop"); }
-    void restartClockIfVisible() override { log << QStringLiteral("clock restart"); }
-    void setStepButtonsEnabled(bool on) override { log << QStringLiteral("step %1").arg(on); }
-    void setClearButtonEnabled(bool on) override { log << QStringLiteral("clear %1").arg(on); }
-    void setInputFramesEnabled(bool on) override { log << QStringLiteral("input %1").arg(on); }
-    void setSliderFrameEnabled(bool on) override { log << QStringLiteral("slider %1").arg(on); }
-    bool lateNight() const override { return night; }
-    void showKeypadDisplays(const QString& r, const QString& s) override { log << QStringLiteral("keypad %1-%2").arg(r, s); }
-    void setBusy(bool on) override { log << QStringLiteral("busy %1").arg(on); }
-    void setGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
-    void setButtonsEnabled(bool on) override { log << QStringLiteral("tape buttons %1").arg(on); }
-    void setCaption(const QString& c) override { log << QStringLiteral("tape caption ") + c; }
-    void setStatus(const QString& t) override { log << QStringLiteral("tape status ") + t; }
-};
 
 struct Fixture {
     QTemporaryDir dir;
     Simulation sim;
     StubHost host;
-    Recorder rec{host.log};
-    NoTicketPreview preview;
-    RouteControl control{{sim, rec, rec, rec, preview, host.host()}};
+    StubPorts rec{&host.log};
+    RouteControl control{{sim, rec.panel, rec.console, host.host()}};
     DataIo& io = sim.io;
     OptionValues& options = sim.options;
 
@@ -185,7 +143,7 @@ void TestRouteControl::keypad() {
 
 void TestRouteControl::resetSequence() {
     Fixture fx;
-    fx.rec.mode = 2;
+    fx.rec.panel.mode = 2;
     fx.setRoute(QStringLiteral("00012"), QStringLiteral("002"));
     fx.control.RouteReset(1);
     // Up to the lamp test; then the program waits three seconds with every digit lit.
@@ -198,7 +156,7 @@ void TestRouteControl::resetSequence() {
         "busy 1", "reset 1", "wait 3000",
     };
     QCOMPARE(fx.host.log, untilLamp);
-    QVERIFY(fx.rec.lamp);
+    QVERIFY(fx.rec.panel.lamp);
     fx.host.advance(LampTestMs - 1);
     QCOMPARE(fx.host.log, untilLamp);
     fx.host.advance(1);
@@ -207,7 +165,7 @@ void TestRouteControl::resetSequence() {
         "step 1", "clear 1",
         "tsugiwa 2",
         // DispData of row 2: the prefix goes on first, the stop name after it.
-        "events", "tsugiwa -1", "chimei 停2",
+        "preview clear", "events", "tsugiwa -1", "chimei 停2",
         "busy 0",
     };
     QCOMPARE(fx.host.log.mid(untilLamp.size()), afterLamp);
@@ -217,8 +175,8 @@ void TestRouteControl::resetSequence() {
     QCOMPARE(fx.io.route.DataIndex, qint16(1));
     QCOMPARE(fx.io.route.KeptDate, QStringLiteral("12-20-2026"));
     // Cell 1 lies below the start section and keeps the 0 of the lamp test's end.
-    QCOMPARE(fx.rec.cells.value(1), Value(0));
-    QCOMPARE(fx.rec.cells.value(2), Value(21));
+    QCOMPARE(fx.rec.panel.values.value(1), Value(0));
+    QCOMPARE(fx.rec.panel.values.value(2), Value(21));
 }
 
 void TestRouteControl::failedResetKeepsRouteAndState_data() {
@@ -358,7 +316,7 @@ void TestRouteControl::prefixFollowsTheRow() {
     };
     fx.reset(QStringLiteral("12"), QStringLiteral("1"));
     QCOMPARE(lastName(), QStringLiteral("停1@0"));  // the first stop never carries 次は
-    QCOMPARE(fx.rec.mode, qint16(2));
+    QCOMPARE(fx.rec.panel.mode, qint16(2));
     fx.control.DataStep(1);
     QCOMPARE(lastName(), QStringLiteral("停2@2"));
     fx.control.DataStep(0);
@@ -420,14 +378,14 @@ void TestRouteControl::synchronousStepWaitsForItsSound() {
     fx.host.advance(699);
     QCOMPARE(fx.host.log.size(), 2);
     fx.host.advance(1);
-    QCOMPARE(fx.host.log.mid(2), (QStringList{"events", "tsugiwa -1", "chimei 停2", "busy 0"}));
-    QCOMPARE(fx.rec.cells.value(1), Value(20));
+    QCOMPARE(fx.host.log.mid(2), (QStringList{"preview clear", "events", "tsugiwa -1", "chimei 停2", "busy 0"}));
+    QCOMPARE(fx.rec.panel.values.value(1), Value(20));
     // Asynchronous: the panel changes at once while the sound plays.
     fx.options.sound.stepPlaying.choose(PlayAsync);
     fx.host.log.clear();
     fx.control.DataStep(1);
     // Nothing waits, so the console never shows itself busy.
-    QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "events", "tsugiwa -1", "chimei 停3"}));
+    QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "preview clear", "events", "tsugiwa -1", "chimei 停3"}));
     QVERIFY(fx.host.idle());
 }
 

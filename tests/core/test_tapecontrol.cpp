@@ -1,21 +1,13 @@
 // The announcement controls: TapeInit, the "送り" / "戻し" / "■" / "調整" buttons, on the
-// recording host, with a recording group and fare stepper writing into the host's log.
+// recording host, with the recording console and a fare stepper writing into the host's log.
 #include <QWidget>
 #include <QtTest>
 
 #include "core/tapecontrol.h"
 #include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
 
 namespace {
-
-struct RecordingGroup : AnnouncementGroup {
-    explicit RecordingGroup(QStringList& l) : log(l) {}
-    QStringList& log;
-    void setGroupEnabled(bool on) override { log << (on ? QStringLiteral("group on") : QStringLiteral("group off")); }
-    void setButtonsEnabled(bool on) override { log << (on ? QStringLiteral("buttons on") : QStringLiteral("buttons off")); }
-    void setCaption(const QString& caption) override { log << QStringLiteral("caption ") + caption; }
-    void setStatus(const QString& text) override { log << QStringLiteral("status ") + text; }
-};
 
 // Steps at once and logs it; counts the busy state.
 struct RecordingStepper : FareStepper {
@@ -48,9 +40,9 @@ AnnouncementTable tableOf(const QStringList& rows) {
 struct Rig {
     StubHost host;
     Simulation sim;
-    RecordingGroup group{host.log};
+    StubPorts ports{&host.log};
     RecordingStepper stepper{host.log};
-    TapeControl tape{sim, host.host(), group, stepper};
+    TapeControl tape{sim, host.host(), ports.console, stepper};
     SoundOptions& sound = sim.options.sound;
 };
 
@@ -76,12 +68,12 @@ void TestTape::tapeInit_data() {
     QTest::addColumn<bool>("available");
     QTest::addColumn<QStringList>("log");
     QTest::newRow("engine starts") << "Debian GNU/Linux 12 (bookworm)" << true << true
-                                   << QStringList{"create engine", "group on", "caption 音合使用可"};
+                                   << QStringList{"create engine", "tape group 1", "tape caption 音合使用可"};
     // No message: the group just stays as it was at start.
     QTest::newRow("engine cannot start") << "Debian GNU/Linux 12 (bookworm)" << false << false
-                                         << QStringList{"create engine", "caption 音合使用不可", "group off"};
+                                         << QStringList{"create engine", "tape caption 音合使用不可", "tape group 0"};
     QTest::newRow("Windows Vista never starts it") << "Windows Vista" << true << false
-                                                   << QStringList{"caption 音合使用不可", "group off"};
+                                                   << QStringList{"tape caption 音合使用不可", "tape group 0"};
 }
 
 void TestTape::tapeInit() {

@@ -13,18 +13,12 @@
 #include "core/tapecontrol.h"
 #include "tests/stub/realspeech.h"
 #include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
 
 namespace {
 
 const QString Announcement20 = QStringLiteral("次は、市役所前です。お降りの方はどうぞ。");
 
-
-struct NoGroup final : AnnouncementGroup {
-    void setGroupEnabled(bool) override {}
-    void setButtonsEnabled(bool) override {}
-    void setCaption(const QString&) override {}
-    void setStatus(const QString&) override {}
-};
 
 struct NoSteps final : FareStepper {
     bool busy() const override { return false; }
@@ -38,9 +32,9 @@ struct TapeRig {
     StubHost stub;
     RealSpeech speechService;
     Simulation sim;
-    NoGroup group;
+    StubPorts windows;
     NoSteps steps;
-    TapeControl tape{sim, Host{stub, speechService, stub, stub, stub}, group, steps};
+    TapeControl tape{sim, Host{stub, speechService, stub, stub, stub}, windows.console, steps};
     JapaneseSpeech* speech = nullptr;
     AnnouncementData& data = sim.announcements;
     TapeRig() {

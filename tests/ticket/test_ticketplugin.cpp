@@ -14,6 +14,7 @@
 #include "ticket/plugins.h"
 #include "ticket/properties.h"
 #include "ticket/render.h"
+#include "tests/stub/stubports.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -98,13 +99,6 @@ QByteArray minimal(const QString& items) {
 
 QString samplePath(const char* name) { return QStringLiteral(ZELMORA_SOURCE_DIR "/data/plugins/") + QLatin1String(name); }
 
-// The console's side of SetPlgin, recorded.
-struct RecordingConsole : SeirikenConsole {
-    QStringList log;
-    void setPreviewSize(int w, int h) override { log << QStringLiteral("size %1x%2").arg(w).arg(h); }
-    void clearCompanyList() override { log << QStringLiteral("clear"); }
-    void addCompanies(const QStringList& names) override { log << QStringLiteral("add ") + names.join(QLatin1Char('|')); }
-};
 
 QString decode(const QImage& image, ZXing::BarcodeFormat format) {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
@@ -228,17 +222,17 @@ void TestTicketPlugin::samplesLoad() {
     QVERIFY(plugins.Zelmora4_SetPlgComment(samplePath("full.4SP")).startsWith(QStringLiteral("社名・番号")));
 
     // SetPlgin: the page's texts back, the console sized and given the companies.
-    RecordingConsole console;
-    TicketPluginHost host(plugins, console);
+    StubPorts console;
+    TicketPluginHost host(plugins, console.console);
     const std::optional<PluginDescription> d = host.SetPlgin(samplePath("full.4SP"));
     QVERIFY(d);
     QCOMPARE(d->properties, plgPropertyLines(info));
     QCOMPARE(d->remarks, plugins.Zelmora4_SetPlgComment(samplePath("full.4SP")));
-    QCOMPARE(console.log, (QStringList{"size 104x124", "add 大沢交通|青葉台バス|みなと観光"}));
+    QCOMPARE(console.log, (QStringList{"preview size 104x124", "companies add 大沢交通|青葉台バス|みなと観光"}));
     // A plugin without companies leaves the list alone.
     console.log.clear();
     QVERIFY(host.SetPlgin(samplePath("plain.4SP")));
-    QCOMPARE(console.log, QStringList{"size 72x112"});
+    QCOMPARE(console.log, QStringList{"preview size 72x112"});
 }
 
 void TestTicketPlugin::documentedExamplesLoad() {
@@ -351,15 +345,15 @@ void TestTicketPlugin::aBadChoiceKeepsThePreviousPlugin() {
     // sizes nothing and adds nothing, so the previous plugin's picture size stays and the
     // company list stays empty.
     TicketPlugins plugins;
-    RecordingConsole console;
-    TicketPluginHost host(plugins, console);
+    StubPorts console;
+    TicketPluginHost host(plugins, console.console);
     QVERIFY(host.SetPlgin(samplePath("full.4SP")));
     console.log.clear();
     const QString bad = write(QStringLiteral("placeholder.4SP"), with("{route}", "{nope}"));
     host.clearCompanyList();
     QVERIFY(!host.SetPlgin(bad));
     QVERIFY(!host.SetPlgin(QString()));
-    QCOMPARE(console.log, QStringList{"clear"});
+    QCOMPARE(console.log, QStringList{"companies clear"});
 }
 
 void TestTicketPlugin::windowsTextAndTextsInAnyScript() {

@@ -15,7 +15,7 @@
 #include "tests/stub/stubhost.h"
 #include "windows/form1.h"
 #include "windows/frmctl.h"
-#include "windows/panelzoom.h"
+#include "core/panelzoom.h"
 
 namespace {
 

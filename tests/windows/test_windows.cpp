@@ -356,7 +356,7 @@ void TestWindows::closingThePanelAsksTheConsole() {
 }
 
 void TestWindows::versionText() {
-    const QStringList lines = frmCtl::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
+    const QStringList lines = Session::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.at(0), QStringLiteral("機種：zelmora"));
     QCOMPARE(lines.at(1), QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
     QCOMPARE(lines.at(2), QString());
@@ -374,8 +374,8 @@ void TestWindows::ctrlDataRoundTrip() {
     in.preview = 1;
     in.left = 1500;
     in.top = 3000;
-    c.SetCtrlDataInfo(in);
-    QCOMPARE(c.GetCtrlDataInfo(), in);
+    m_app->session().SetCtrlDataInfo(in);
+    QCOMPARE(m_app->session().GetCtrlDataInfo(), in);
     QVERIFY(!c.keypadInFront());
     QCOMPARE(m_app->form1().ChimeiCtl()->Speed(), 300);
     QCOMPARE(c.width(), 594);
@@ -740,7 +740,7 @@ void TestWindows::settingsSurviveARestart() {
     m_sim->options.look.digitLit = 0x0000FF;
     m_sim->options.tsugiwaMode.index = 1;
     m_sim->options.fareFolder = QStringLiteral("D:\\運賃");
-    m_sim->settings.CustColors[16] = 0x123456;
+    m_sim->CustColors[16] = 0x123456;
     m_host->dlgZero = 3;
     m_host->dlgShift = 1;
     m_host->dlgFill = 2;
@@ -752,10 +752,10 @@ void TestWindows::settingsSurviveARestart() {
     QTest::mouseDClick(c.inputFrame(1), Qt::LeftButton, {}, QPoint(5, 160));
     // The console keeps its corner while the window manager frames it at the start; a
     // restored place ends that, as a place of its own does here.
-    CtrlDataInfo place = c.GetCtrlDataInfo();
+    CtrlDataInfo place = m_app->session().GetCtrlDataInfo();
     place.left = 300 * 15;
     place.top = 200 * 15;
-    c.SetCtrlDataInfo(place);
+    m_app->session().SetCtrlDataInfo(place);
     m_app->form1().SetFormInfo(FormInfo{45 * 15, 60 * 15});
     m_app->SetProp();
     m_app->IniSave();
@@ -765,7 +765,7 @@ void TestWindows::settingsSurviveARestart() {
     QCOMPARE(m_host->log.filter(QStringLiteral("report")), QStringList{});
     QCOMPARE(m_sim->options.look.digitLit, qint32(0x0000FF));
     QCOMPARE(m_sim->options.fareFolder, QStringLiteral("D:\\運賃"));
-    QCOMPARE(m_sim->settings.CustColors[16], qint32(0x123456));
+    QCOMPARE(m_sim->CustColors[16], qint32(0x123456));
     QCOMPARE(m_app->form1().ChimeiCtl()->TsugiwaMode(), 1);
     for (int i : {1, 24}) {
         QCOMPARE(m_app->form1().Degit(i)->ZeroMode(), qint16(3));

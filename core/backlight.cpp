@@ -1,12 +1,9 @@
 #include "backlight.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
-#include "core/paths.h"
-#include "core/report.h"
+#include "paths.h"
+#include "report.h"
 
 bool FileExists(const QString& path) {
     const QFileInfo info(toLocalPath(path));
@@ -34,24 +31,7 @@ QString panelImageErrorMessage(int code) {
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：%1").arg(code) + tail;
 }
 
-PanelImage loadPanelImage(const QString& path) {
-    const QString local = toLocalPath(path);
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(local);
-        if (!info.absoluteDir().exists())
-            return {QImage(), 76};
-        return {QImage(), info.exists() ? 75 : 53};
-    }
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (!image.isNull())
-        return {std::move(image), 0};
-    return {QImage(), reader.error() == QImageReader::DeviceError ? 57 : 481};
-}
-
-void Option4_Click(BacklightPanel& panel, const LookOptions& look, int mode, Reporter& reporter) {
+void Option4_Click(PanelPort& panel, const LookOptions& look, int mode, Reporter& reporter) {
     if (mode < 0 || mode > 2)
         mode = 0;
     // 1. The mode's label colour.
@@ -60,14 +40,12 @@ void Option4_Click(BacklightPanel& panel, const LookOptions& look, int mode, Rep
     if (look.panelAssign.isChosen(1) && look.panelKind[mode].isChosen(1)) {
         const QString path = look.panelPath[mode];
         if (FileExists(path)) {
-            const PanelImage loaded = loadPanelImage(path);
-            if (loaded.error == 0)
-                panel.setPicture(loaded.image);
-            else  // 3. The picture stays as it was.
-                reporter.reportTitled(QStringLiteral("エラー"), panelImageErrorMessage(loaded.error), ReportIcon::Error);
+            // 3. A picture that does not load leaves the picture as it was.
+            if (const int error = panel.showPictureFile(path))
+                reporter.reportTitled(QStringLiteral("エラー"), panelImageErrorMessage(error), ReportIcon::Error);
         }
     } else {
-        panel.setPicture(panel.holderImage(mode));
+        panel.showHolderPicture(mode);
     }
     // 4. The labels take the colour, also after an error.
     panel.setLabelColor(color);

@@ -3,14 +3,16 @@
 // label colour that follows the mode also after an error.
 #include <QtTest>
 
-#include "settings/backlight.h"
+#include "assets/panelpicture.h"
+#include "core/backlight.h"
 #include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
 
 namespace {
 
 // The fare panel as the backlight sees it: three holders of distinct colours, so a wrong
-// holder shows.
-struct FakePanel : BacklightPanel {
+// holder shows, and user pictures loaded from their files as the panel loads them.
+struct FakePanel : StubPorts {
     std::array<QImage, 3> holders;
     QImage picture;
     int pictureSets = 0;
@@ -24,13 +26,27 @@ struct FakePanel : BacklightPanel {
         }
         picture = QImage(1, 1, QImage::Format_RGB32);  // what was shown before
         picture.fill(Qt::magenta);
+        panel.loadPicture = [this](const QString& path) {
+            PanelImage loaded = loadPanelImage(path);
+            if (loaded.error == 0)
+                show(loaded.image);
+            return loaded.error;
+        };
     }
-    void setPicture(const QImage& image) override {
+    void show(const QImage& image) {
         picture = image;
         ++pictureSets;
     }
-    QImage holderImage(int mode) const override { return holders[static_cast<size_t>(mode)]; }
-    void setLabelColor(qint32 bgr) override { labelColor = bgr; }
+    // Applies the mode, the holder's picture and the label colour taken from the log.
+    void apply(const LookOptions& look, int mode, Reporter& reporter) {
+        Option4_Click(panel, look, mode, reporter);
+        for (const QString& line : std::as_const(log)) {
+            if (line.startsWith(QStringLiteral("picture holder ")))
+                show(holders[size_t(line.mid(15).toInt())]);
+            else if (line.startsWith(QStringLiteral("label color ")))
+                labelColor = line.mid(12).toInt(nullptr, 16);
+        }
+    }
 };
 
 QImage solid(int w, int h, QColor c) {
@@ -61,7 +77,7 @@ void TestBacklight::initTestCase() {
     QVERIFY(solid(644, 351, Qt::yellow).save(path(QStringLiteral("パネル 画像.bmp")), "BMP"));
     QVERIFY(solid(800, 400, Qt::blue).save(path(QStringLiteral("large.jpg")), "JPEG"));
     QVERIFY(solid(320, 200, Qt::green).save(path(QStringLiteral("small.bmp")), "BMP"));
-    QVERIFY(QFile::copy(QStringLiteral(ZELMORA_SOURCE_DIR "/tests/settings/panel.gif"), path(QStringLiteral("panel.gif"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZELMORA_SOURCE_DIR "/tests/core/panel.gif"), path(QStringLiteral("panel.gif"))));
     QFile text(path(QStringLiteral("text.bmp")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("これは画像ではありません\r\n");
@@ -125,7 +141,7 @@ void TestBacklight::option4Click() {
     FakePanel panel;
     const QImage before = panel.picture;
     StubHost host;
-    Option4_Click(panel, look, mode, host);
+    panel.apply(look, mode, host);
 
     if (shows == QLatin1String("holder")) {
         QCOMPARE(panel.picture, panel.holders[static_cast<size_t>(mode)]);
