@@ -1,5 +1,7 @@
 #pragma once
-// The host library's digit settings dialog.
+// Dialog 100 of the host library: the digit settings dialog "数字表示の設定" of a fare cell,
+// which a double-click on a fare cell opens (DegitControl::ShowSetDlg); after OK the panel
+// gives the chosen settings to all 24 cells.
 
 #include <QtGlobal>
 

@@ -1,4 +1,7 @@
 #pragma once
+// Dialog 110 of the host library: the version box "バージョン情報", which the console's
+// "ﾊﾞｰｼﾞｮﾝ" button opens.
+
 #include <QString>
 
 class QWidget;

@@ -1,5 +1,6 @@
 #pragma once
-// The host library's pickers: colour, file, folder and date.
+// The host library's pickers: colour, file, folder and date. The colour, file and folder
+// pickers carry the library's prefix Zelmora3; the date picker is its dialog 111.
 
 #include <QString>
 
@@ -22,8 +23,9 @@ QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& t
 // Folder picker; the chosen folder, empty when cancelled.
 QString Zelmora3FolderDlg(QWidget* owner, const QString& title);
 
-// Date picker: non-zero when a date was chosen, with year, month, weekday (0 Sunday) and
-// day filled and the time fields 0.
+// Dialog 111 of the host library, the date picker "日付の選択" (a calendar) that the ticket
+// preview page's "日付選択..." opens: non-zero when a date was chosen, with year, month,
+// weekday (0 Sunday) and day filled and the time fields 0.
 qint32 Call_dlg111(QWidget* owner, DateRecord& date);
 
 // The filter list in the file dialog's own form, "description (patterns);;...": a

@@ -7,6 +7,14 @@
 //
 // Controls carry the names of the dialog's layout as object names; a member of a
 // numbered set is "Name(i)", e.g. "Text2(0)", "Option3(7)", "txtSelectSound(10)".
+//
+// The pages, chosen by the six buttons at the left:
+//   page 0 "運賃データと放送用データ": the fare and announcement folders;
+//   page 1 "パネルと整理券番号表示": the ticket-number labels and the panel pictures;
+//   page 2 "デジタル部品と情報用数字": the digit colours with a preview, the information digits;
+//   page 3 "停名の設定": the stop name's colours and face, the "次は" prefix;
+//   page 4 "サウンド": the cue sounds of route setting, reset, stepping and announcements;
+//   page 5 "整理券プレビュー": the ticket preview, its plugin and its date.
 
 #include <QDialog>
 
@@ -150,49 +158,61 @@ private:
     std::optional<PluginDescription> m_pluginShown;  // the description the plugin page shows
     std::vector<std::function<void()>> m_loaders;
 
-    std::array<QPushButton*, 6> m_pageButtons{};
-    QStackedWidget* m_pages = nullptr;
-    QPushButton* m_ok = nullptr;
+    std::array<QPushButton*, 6> m_pageButtons{};  // the page buttons at the left, pages 0..5
+    QStackedWidget* m_pages = nullptr;             // the six pages; null until built
+    QPushButton* m_ok = nullptr;                   // "OK" (object name Command4)
     // Page 0.
-    std::array<QLineEdit*, 2> m_Text2{};
+    std::array<QLineEdit*, 2> m_Text2{};  // folder boxes: 0 fare data (*.hy3), 1 announcement data (*Tp.csv)
     // Page 1.
-    QCheckBox* m_Check1 = nullptr;
-    QGroupBox* m_ticketGroup = nullptr;
-    std::array<ColorButton*, 3> m_Command5{};
-    QComboBox* m_Combo2 = nullptr;
+    QCheckBox* m_Check1 = nullptr;         // "整理券番号自動表示機能を使用": ticket-number labels on
+    QGroupBox* m_ticketGroup = nullptr;    // the ticket-number frame that m_Check1 heads and enables
+    std::array<ColorButton*, 3> m_Command5{};  // ticket-number label colour for OFF, ON1, ON2
+    QComboBox* m_Combo2 = nullptr;         // "整理券番号表示設定": the twelve numbering styles
+    // "本体パネル": 0 "内蔵しているパネルを自動で割り当てる", 1 "個別に設定する"; per mode
+    // OFF / ON1 / ON2 "内蔵" 7 / 3 / 4 and "ユーザーパネル" 6 / 2 / 5.
     std::array<QRadioButton*, 8> m_Option3{};
-    std::array<QGroupBox*, 3> m_panelGroups{};
-    std::array<QLineEdit*, 3> m_txtSelectPanel{};
+    std::array<QGroupBox*, 3> m_panelGroups{};     // the picture group of OFF, ON1, ON2
+    std::array<QLineEdit*, 3> m_txtSelectPanel{};  // user panel picture file of OFF, ON1, ON2
     // Page 2.
-    std::array<ColorButton*, 3> m_Command8{};
-    M_Degit* m_M_Degit1 = nullptr;
+    std::array<ColorButton*, 3> m_Command8{};  // digit colours: 0 background, 1 unlit, 2 lit
+    M_Degit* m_M_Degit1 = nullptr;             // "プレビュー": 123 in the three digit colours
+    // Information digits ("情報用数字の設定"): 0 stop order, 1 ticket number, 2 route number,
+    // 3 a data column's value, each shown in a chosen cell; 4 "0から数える" (stop order from 0).
     std::array<QCheckBox*, 5> m_Check3{};
+    // Their lists: the cell (1..24) of 0 stop order, 1 ticket number, 2 route number,
+    // 3 the data column's value; 4 that data column (1..150).
     std::array<QComboBox*, 5> m_Combo4{};
     // Page 3.
-    std::array<ColorButton*, 3> m_Command9{};
-    QComboBox* m_Combo3 = nullptr;
-    QComboBox* m_Combo5 = nullptr;
-    QComboBox* m_Combo6 = nullptr;
+    std::array<ColorButton*, 3> m_Command9{};  // stop name 0 background, 1 text; 2 "次は" colour
+    QComboBox* m_Combo3 = nullptr;  // stop-name face rule ("フォントオプション：", five entries)
+    QComboBox* m_Combo5 = nullptr;  // "次は" face rule (four entries)
+    QComboBox* m_Combo6 = nullptr;  // "「次は」表示オプション：": none, small は, same size
     // Page 4.
-    std::array<QLineEdit*, 11> m_txtSelectSound{};  // 2 is not used
+    // Sound files: 0 route setting, 1 reset, 2 not used; announcements 3 the fixed one, 4..6
+    // flags 1..3; stepping 7 the fixed one, 8..10 column values 1..3.
+    std::array<QLineEdit*, 11> m_txtSelectSound{};
+    // The toggles of the two sub-pages: 1 "送り・戻し時のサウンド...", 0 "放送前のサウンド...".
     std::array<QPushButton*, 2> m_Option5{};
-    QStackedWidget* m_soundPages = nullptr;
+    QStackedWidget* m_soundPages = nullptr;   // sub-page 0 stepping, 1 announcements
+    // Which sound: stepping 0 "常に右記のサウンドを鳴らす", 1 by a fare data column;
+    // announcements 2 always the fixed one, 3 by the announcement's flag.
     std::array<QRadioButton*, 4> m_Option2{};
-    std::array<QRadioButton*, 2> m_Option6{};
-    std::array<QRadioButton*, 2> m_Option7{};
-    QComboBox* m_Combo1 = nullptr;
+    std::array<QRadioButton*, 2> m_Option6{};  // stepping sound: 0 synchronous, 1 asynchronous
+    std::array<QRadioButton*, 2> m_Option7{};  // announcement sound: 0 synchronous, 1 asynchronous
+    QComboBox* m_Combo1 = nullptr;             // the fare data column (1..150) that picks the step sound
     // Page 5.
-    QCheckBox* m_chkUseSeiriPrev = nullptr;
-    QGroupBox* m_plgGroup = nullptr;
-    QGroupBox* m_dateGroup = nullptr;
+    QCheckBox* m_chkUseSeiriPrev = nullptr;  // "整理券プレビュー機能を使用する"
+    QGroupBox* m_plgGroup = nullptr;   // "整理券プラグイン設定", shown while the preview is on
+    QGroupBox* m_dateGroup = nullptr;  // "日付の設定", the ticket date; shown likewise
     // The ticket plugins and where a bad plugin is told (none: no plugin loads).
     TicketPluginHost* m_ticketPlugin = nullptr;
     Reporter* m_reporter = nullptr;
-    QLineEdit* m_txtSeiriPlgDir = nullptr;
-    QListWidget* m_lstPlgProperty = nullptr;
-    QPlainTextEdit* m_txtPlgComment = nullptr;
+    QLineEdit* m_txtSeiriPlgDir = nullptr;     // the ticket plugin's path (a .4SP file)
+    QListWidget* m_lstPlgProperty = nullptr;   // "上記プラグインのプロパティ：", its property lines
+    QPlainTextEdit* m_txtPlgComment = nullptr; // "上記プラグインの特記事項：", its remarks
+    // Ticket date: 0 today's at each print, 1 the day of the route setting, 2 the fixed date.
     std::array<QRadioButton*, 3> m_Option4{};
-    QLineEdit* m_txtFixedDate = nullptr;
+    QLineEdit* m_txtFixedDate = nullptr;       // the fixed date (yyyy/MM/dd), set by "日付選択..."
 
     // What the core asks of the dialog.
     class Port final : public OptionsPort {

@@ -17,6 +17,8 @@
 #include "controls/digit/digitrender.h"
 #include "core/value.h"
 
+// DegitControl ("Degit": the program's spelling of "digit"): what both kinds of cell share,
+// their settings and property store, the prepared text and the cached picture.
 class DegitControl : public QWidget {
     Q_OBJECT
 public:
@@ -24,24 +26,34 @@ public:
     using SetDlgFunction =
         std::function<qint32(QWidget* owner, qint16 keta, qint16& zeroMode, qint16& shift, qint16& fillZero)>;
 
+    // Whether the user may set the cell: a fare cell opens the digit settings dialog on a
+    // double-click only while it is true.
     bool UserSet() const { return m_userSet; }
     void setUserSet(bool v);
+    // Colours, 0x00BBGGRR: the unlit segments (BaseForeColor), the lit digits
+    // (DegitForeColor) and the background (BackColor).
     quint32 BaseForeColor() const { return m_baseForeColor; }
     void setBaseForeColor(quint32 v);
     quint32 DegitForeColor() const { return m_degitForeColor; }
     void setDegitForeColor(quint32 v);
     quint32 BackColor() const { return m_backColor; }
     void setBackColor(quint32 v);
+    // The three digit settings (core/digittext.h): leading zeros up to FillZero digits, the
+    // zero rule ZeroMode (how 0, -1 and the empty text show) and Shift, the number of
+    // positions the text is moved to the left.
     qint16 FillZero() const { return m_fillZero; }
     void setFillZero(qint16 v); // at most Keta, no lower bound; no redraw
     qint16 ZeroMode() const { return m_zeroMode; }
     void setZeroMode(qint16 v); // 4 and above become 0, negatives stay; no redraw
     qint16 Shift() const { return m_shift; }
     virtual void setShift(qint16 v) = 0; // limited to 0 .. Keta - 1
+    // Keta: the number of digit positions.
     qint16 Keta() const { return m_keta; }
     virtual void setKeta(qint16 v) = 0;
+    // DegitSize: the preview's size class (font size and position width).
     qint16 DegitSize() const { return m_degitSize; }
     virtual void setDegitSize(qint16 v) = 0;
+    // DegitStyle: the seven-segment face, 0 "M_DegitA", 1 "M_DegitB", 2 "M_DegitC".
     qint16 DegitStyle() const { return m_degitStyle; }
     void setDegitStyle(qint16 v);
     ::Value Value() const { return m_value; }
@@ -126,10 +138,11 @@ private:
     QSet<QString> m_changed;
 };
 
-// The fare panel's cell: the `Keta` positions span the control's width less one pixel and
-// the character cell is stretched to 115 % of its height (its lowest part is cut off).
-// `litText()` holds exactly `Keta` characters, a space for each unlit position.
-// Redraws whenever its size changes; `DegitSize` is stored and ignored.
+// M_DegitEm, the scaled kind: the fare panel's fare cells and its two clock cells. The
+// `Keta` positions span the control's width less one pixel and the character cell is
+// stretched to 115 % of its height (its lowest part is cut off). `litText()` holds exactly
+// `Keta` characters, a space for each unlit position. Redraws whenever its size changes;
+// `DegitSize` is stored and ignored.
 class M_DegitEm : public DegitControl {
     Q_OBJECT
 public:
@@ -146,9 +159,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// The options preview: prints at the font size of its `DegitSize`, the lit text (the last
-// `Keta` characters, `litText()`, not filled) right-aligned by its width over `Keta` dim 8s.
-// Its `Keta` (1 to 15, else 4) and `DegitSize` (0 to 3, else 0) setters resize it.
+// M_Degit, the fixed-size kind: the preview "M_Degit1" on the options page of the digit
+// colours. It prints at the font size of its `DegitSize`, the lit text (the last `Keta`
+// characters, `litText()`, not filled) right-aligned by its width over `Keta` dim 8s. Its
+// `Keta` (1 to 15, else 4) and `DegitSize` (0 to 3, else 0) setters resize it.
 class M_Degit : public DegitControl {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
-// ChimeiCtl_KX: the one-line dot-matrix stop-name display of the fare panel, 390 × 39.
+// ChimeiCtl_KX: the one-line dot-matrix stop-name display of the fare panel, 390 × 39
+// ("Chimei": place name, the stop name). `_KX` is a suffix kept from the control's original
+// class name; it marks no variant or setting, there is this one stop-name control.
 //
 // Surfaces: Picture2 is the fixed frame (the whole control); Picture1 is the dot surface,
 // drawn once per text into an image and moved inside the frame (at y -1, so the top dot
@@ -29,6 +31,7 @@
 
 class QPainter;
 
+// The stop-name control (see the note at the top for its name and surfaces).
 class ChimeiCtl_KX : public QWidget {
     Q_OBJECT
     Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
@@ -57,7 +60,9 @@ public:
     void SetChimei(const QString& text);
     // Repaints the dot surface from its image.
     void Refresh();
-    // Draws one cell's dots with the grid's top-left corner at (x, y) of the dot surface.
+    // DrawDot40: draws one cell (a full-width character, or up to two half-width ones) as a
+    // 14 × 14 grid of dots about 40 pixels square, the height of the dot surface, with the
+    // grid's top-left corner at (x, y) of the dot surface.
     void DrawDot40(int x, int y, const QString& cell);
     // The same with the cell's code (cellCode) already known, as the layout carries it.
     void DrawDot40(int x, int y, const QString& cell, int code);
@@ -76,10 +81,12 @@ public:
     // Pause in ms between two passes of a scrolling text.
     int ScrollStartWait() const { return m_scrollStartWait; }
     void setScrollStartWait(int ms);
+    // Mode and Appearance are kept for the property store only; neither changes the line.
     int Mode() const { return m_mode; }
     void setMode(int mode);
     int Appearance() const { return m_appearance; }
     void setAppearance(int appearance);
+    // The face rule of the name's cells (0..4, core/chimeilayout.h faceForCell) and bold.
     int FontMode() const { return m_fontMode; }
     void setFontMode(int mode);
     bool FontBold() const { return m_fontBold; }
@@ -89,6 +96,7 @@ public:
     void setTsugiwaMode(int mode);
     quint32 TsugiwaColor() const { return m_tsugiwaColor; }
     void setTsugiwaColor(quint32 color);
+    // The face rule (0..3) and bold of the "次は" prefix.
     int TsugiwaFontMode() const { return m_tsugiwaFontMode; }
     void setTsugiwaFontMode(int mode);
     bool TsugiwaBold() const { return m_tsugiwaBold; }
