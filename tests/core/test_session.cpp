@@ -1,0 +1,301 @@
+// The program's procedures on the recording host and windows, without a widget: the
+// start in its order, the look, the settings file in and out, the console's state, the
+// options and version boxes, and the quit sequence.
+#include <QtTest>
+
+#include "core/panelzoom.h"
+#include "core/session.h"
+#include "core/settingsfile.h"
+#include "tests/stub/stubhost.h"
+#include "tests/stub/stubports.h"
+
+namespace {
+
+// One session over the recording host and windows, all logging into the host's log; the
+// options "dialog" restores by copying, asking for the backlight again on the way.
+struct Rig {
+    explicit Rig(QString settings = QString()) : session(sim, host.host(), windows(), std::move(settings)) {
+        ports.options.values = &sim.options;
+        ports.options.reapplyBacklight = [this] { session.reapplyBacklight(); };
+    }
+    Session::Ports windows() { return {ports.panel, ports.console, ports.options}; }
+    // The log from the first line that starts with `from` on.
+    QStringList logFrom(const QString& from) const {
+        for (int i = 0; i < host.log.size(); ++i)
+            if (host.log[i].startsWith(from))
+                return host.log.mid(i);
+        return {};
+    }
+
+    StubHost host;
+    StubPorts ports{&host.log};
+    Simulation sim;
+    Session session;
+};
+
+}  // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void firstStart();
+    void boxDuringTheStartPreparesSpeechFirst();
+    void sessionWithoutAStartLoadsTheConsoleAtOnce();
+    void settingsSurviveAQuitAndAStart();
+    void unusableSettingsFileChangesNothing_data();
+    void unusableSettingsFileChangesNothing();
+    void ctrlData_data();
+    void ctrlData();
+    void backlightFollowsTheButtons();
+    void optionsBox_data();
+    void optionsBox();
+    void versionBox();
+    void quitSequence();
+};
+
+void TestSession::firstStart() {
+    Rig rig;
+    rig.session.start();
+    const QStringList expected{
+        "panel prepare", "console prepare",
+        // 1. every fare cell at 0
+        "zero",
+        // 2. the built-in look, then the options; the console's load at its first use
+        "options load", "picture built-in", "labels 1", "label texts 0 0", "console load", "label color 80ff80",
+        "digit colors 808080 969696 72d2f8",
+        "line look 808080 00ffff face -1 tsugiwa -1 00ffff face -1",
+        "picture holder 0", "label color 80ff80",
+        // 3-8. shown, placed, rounded, painted
+        "console show", "panel move 0,0", "console bottom right", "panel round", "panel repaint",
+        // 9. no settings file: nothing read; the panel shown; the speech engine last
+        "panel show", "create engine", "tape group 1", "tape caption 音合使用可",
+    };
+    QCOMPARE(rig.host.log, expected);
+    QCOMPARE(rig.session.stage(), Session::Stage::Started);
+    QCOMPARE(rig.session.consoleLoad(), Session::ConsoleLoad::Ready);
+    QCOMPARE(rig.ports.panel.values.value(24), Value(0));
+    QCOMPARE(rig.sim.options.look.labelsOn, qint16(1));
+}
+
+void TestSession::boxDuringTheStartPreparesSpeechFirst() {
+    // A damaged settings file is reported during the start: the box lets the windows paint,
+    // so the console's announcement group is ready before it opens.
+    const QString path = m_dir.filePath(QStringLiteral("cut.in4"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(encodeSettings(SettingsRecord{}).left(100));
+    f.close();
+    Rig rig(path);
+    rig.session.start();
+    const QStringList tail = rig.logFrom(QStringLiteral("create engine"));
+    QVERIFY2(tail.size() > 3, qPrintable(rig.host.log.join(u'\n')));
+    QCOMPARE(tail.mid(0, 3), (QStringList{"create engine", "tape group 1", "tape caption 音合使用可"}));
+    QVERIFY(tail[3].startsWith(QStringLiteral("report エラー Code:")));
+    // Once only, and the start goes on after the box.
+    QCOMPARE(rig.host.log.count(QStringLiteral("create engine")), 1);
+    QCOMPARE(rig.host.log.last(), QStringLiteral("panel show"));
+}
+
+void TestSession::sessionWithoutAStartLoadsTheConsoleAtOnce() {
+    Rig rig;
+    rig.session.SetProp();
+    const QStringList tail = rig.logFrom(QStringLiteral("console load"));
+    QCOMPARE(tail.mid(0, 4), (QStringList{"console load", "create engine", "tape group 1", "tape caption 音合使用可"}));
+    rig.host.log.clear();
+    rig.session.SetProp();
+    QCOMPARE(rig.host.log.filter(QRegularExpression(QStringLiteral("^(console load|create engine|options load)"))),
+             QStringList{});
+}
+
+void TestSession::settingsSurviveAQuitAndAStart() {
+    const QString path = m_dir.filePath(QStringLiteral("zelmora.in4"));
+    QFile::remove(path);
+    {
+        Rig rig(path);
+        rig.session.start();
+        rig.sim.options.look.digitLit = 0x0000FF;
+        rig.sim.options.fareFolder = QStringLiteral("D:\\運賃");
+        rig.sim.CustColors[16] = 0x123456;
+        rig.ports.panel.digits[24] = DegitCellInfo{1, 3, 2};
+        rig.ports.panel.form = FormInfo{675, 900};
+        rig.ports.panel.zoomFactor = 2.5;
+        rig.ports.console.at = QPoint(300, 200);
+        rig.session.setScroll(250, 900);
+        rig.session.setLateNight(true);
+        rig.session.setInputMode(1);
+        rig.session.setPreviewOpen(true);
+        rig.session.quit();
+        QCOMPARE(rig.host.log.filter(QStringLiteral("report")), QStringList{});
+    }
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(readPanelZoom(panelZoomPath(path)), 2.5);
+
+    Rig rig(path);
+    rig.session.start();
+    QCOMPARE(rig.host.log.filter(QStringLiteral("report")), QStringList{});
+    QCOMPARE(rig.sim.options.look.digitLit, qint32(0x0000FF));
+    QCOMPARE(rig.sim.options.fareFolder, QStringLiteral("D:\\運賃"));
+    QCOMPARE(rig.sim.CustColors[16], qint32(0x123456));
+    QCOMPARE(rig.ports.panel.digits[24], (DegitCellInfo{1, 3, 2}));
+    QCOMPARE(rig.ports.panel.values.value(24), Value(QStringLiteral(" ")));
+    QCOMPARE(rig.ports.panel.form, (FormInfo{675, 900}));
+    QCOMPARE(rig.ports.panel.zoomFactor, 2.5);
+    QCOMPARE(rig.ports.console.at, QPoint(300, 200));
+    const ConsoleState want{0, true, 250, 900, 1, true, -1};
+    QCOMPARE(rig.sim.console, want);
+    QCOMPARE(rig.ports.console.shown, want);
+    // The restored values are applied in order: the options through the dialog (which asks
+    // for the backlight again), the console, the panel's place, then the look.
+    const QStringList load = rig.logFrom(QStringLiteral("options restore"));
+    QCOMPARE(load.mid(0, 6), (QStringList{"options restore", "picture holder 0", "label color 80ff80",
+                                          "console place 300,200",
+                                          "console state speed 250 wait 900 input 1 preview 1 night 1",
+                                          "scroll 250 900"}));
+    QVERIFY(load.contains(QStringLiteral("digit colors 808080 969696 0000ff")));
+}
+
+void TestSession::unusableSettingsFileChangesNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("report");    // how the report begins
+    const QByteArray whole = encodeSettings(SettingsRecord{});
+    QTest::newRow("cut short") << whole.left(200) << "report エラー Code:";
+    QTest::newRow("empty") << QByteArray("") << "report エラー Code:";
+    QTest::newRow("text in its place") << QByteArray("[settings]\nzoom=2\n") << "report エラー Code:";
+}
+
+void TestSession::unusableSettingsFileChangesNothing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, report);
+    const QString path = m_dir.filePath(QStringLiteral("bad-%1.in4").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Rig rig(path);
+    rig.session.start();
+    const QStringList reports = rig.host.log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].startsWith(report), qPrintable(reports[0]));
+    QCOMPARE(rig.host.log.filter(QRegularExpression(QStringLiteral("^(options restore|console state|panel place)"))),
+             QStringList{});
+    QCOMPARE(rig.sim.console, ConsoleState{});
+    QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
+}
+
+void TestSession::ctrlData_data() {
+    QTest::addColumn<CtrlDataInfo>("stored");
+    QTest::addColumn<ConsoleState>("state");
+    QTest::addColumn<QStringList>("scroll");  // what the stop-name line is given
+    QTest::addColumn<QPoint>("place");
+
+    CtrlDataInfo plain;
+    plain.InputMode = 1;
+    plain.scrollSpeed = 300;
+    plain.scrollWait = 1200;
+    plain.lateNight = 1;
+    plain.preview = 1;
+    plain.left = 1500;
+    plain.top = 3000;
+    QTest::newRow("every field") << plain << ConsoleState{0, true, 300, 1200, 1, true, -1}
+                                 << QStringList{"scroll 300 1200"} << QPoint(100, 200);
+    // Values beyond the sliders' ends come back at the ends.
+    CtrlDataInfo far = plain;
+    far.scrollSpeed = 99999;
+    far.scrollWait = -5;
+    QTest::newRow("beyond the sliders") << far << ConsoleState{0, true, 2000, 0, 1, true, -1}
+                                        << QStringList{"scroll 2000 0"} << QPoint(100, 200);
+    // The line takes the sliders' values when they change, as moving a slider gives them.
+    CtrlDataInfo unchanged;
+    QTest::newRow("sliders where they stand") << unchanged << ConsoleState{} << QStringList{} << QPoint(0, 0);
+    // An input mode of neither frame is kept as it was stored.
+    CtrlDataInfo odd;
+    odd.InputMode = 7;
+    QTest::newRow("input mode of no frame") << odd << ConsoleState{0, false, 1, 0, 7, false, -1} << QStringList{}
+                                            << QPoint(0, 0);
+}
+
+void TestSession::ctrlData() {
+    QFETCH(CtrlDataInfo, stored);
+    QFETCH(ConsoleState, state);
+    QFETCH(QStringList, scroll);
+    QFETCH(QPoint, place);
+    Rig rig;
+    rig.session.SetCtrlDataInfo(stored);
+    QCOMPARE(rig.sim.console, state);
+    QCOMPARE(rig.ports.console.shown, state);
+    QCOMPARE(rig.host.log.filter(QStringLiteral("scroll")), scroll);
+    QCOMPARE(rig.ports.console.at, place);
+    CtrlDataInfo back = stored;
+    back.InputMode = state.inputMode;
+    back.scrollSpeed = state.scrollSpeed;
+    back.scrollWait = state.scrollWait;
+    QCOMPARE(rig.session.GetCtrlDataInfo(), back);
+}
+
+void TestSession::backlightFollowsTheButtons() {
+    Rig rig;
+    rig.sim.options.look.labelColor = {0x000001, 0x000002, 0x000003};
+    rig.session.Option4_Click(2);
+    QCOMPARE(rig.sim.console.backlight, 2);
+    QCOMPARE(rig.host.log, (QStringList{"picture holder 2", "label color 000003"}));
+    // The options' restore applies the mode the buttons last chose.
+    rig.host.log.clear();
+    rig.session.reapplyBacklight();
+    QCOMPARE(rig.host.log.filter(QStringLiteral("label color")), QStringList{"label color 000003"});
+    rig.host.log.clear();
+    rig.session.SetProp();
+    QCOMPARE(rig.host.log.filter(QStringLiteral("label color")), (QStringList{"label color 000003", "label color 000003"}));
+}
+
+void TestSession::optionsBox_data() {
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("the stop name again") << false << QStringList{"chimei ", "chimei 駅前"};
+    QTest::newRow("a cleared display stays blank") << true << QStringList{"chimei "};
+}
+
+void TestSession::optionsBox() {
+    QFETCH(bool, cleared);
+    QFETCH(QStringList, after);
+    Rig rig;
+    rig.sim.io.table.setCell(1, 1, QStringLiteral("駅前"));
+    if (cleared)
+        rig.session.route().DisplayClear(true);
+    rig.host.log.clear();
+    rig.session.showOptions();
+    QCOMPARE(rig.host.log, QStringList({"panel enabled 0", "console enabled 0", "options open", "panel enabled 1",
+                                        "console enabled 1"}) + after);
+}
+
+void TestSession::versionBox() {
+    Rig rig;
+    rig.session.showVersion();
+    QCOMPARE(rig.host.log.size(), 3);
+    QCOMPARE(rig.host.log[0], QStringLiteral("panel enabled 0"));
+    QVERIFY(rig.host.log[1].startsWith(QStringLiteral("dlg110 1 機種：")));
+    QCOMPARE(rig.host.log[2], QStringLiteral("panel enabled 1"));
+    const QStringList lines = Session::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(1), QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
+}
+
+void TestSession::quitSequence() {
+    const QString path = m_dir.filePath(QStringLiteral("quit.in4"));
+    QFile::remove(path);
+    QFile::remove(panelZoomPath(path));
+    Rig rig(path);
+    rig.session.start();
+    rig.host.log.clear();
+    rig.session.quitStarted();
+    rig.session.quit();
+    QCOMPARE(rig.host.log, (QStringList{"chimei ", "close all", "released"}));
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(readPanelZoom(panelZoomPath(path)), 1.0);
+    QVERIFY(QFileInfo::exists(panelZoomPath(path)));
+}
+
+QTEST_MAIN(TestSession)
+#include "test_session.moc"
