@@ -41,6 +41,8 @@ public:
     ChimeiCtl_KX* ChimeiCtl() const { return m_chimei; }
     M_DegitEm* TimeDegit(int i) const { return m_time[i]; }
     QTimer& clockTimer() { return m_clock; }
+    // imgRes(0..2): the picture holders of the backlight modes OFF, ON1, ON2 (the built-in
+    // face in each unless the user chooses pictures of their own).
     QImage& imgRes(int i) { return m_imgRes[i]; }
 
     // The ticket-number label texts in a numbering style (0..11), padded when pad != 0.
@@ -137,7 +139,7 @@ private:
     ChimeiCtl_KX* m_chimei = nullptr;
     std::array<M_DegitEm*, 2> m_time{};
     QTimer m_clock;
-    std::array<QImage, 3> m_imgRes;
+    std::array<QImage, 3> m_imgRes;  // imgRes: one picture holder per backlight mode
     QImage m_picture;
     bool m_dragging = false;
     bool m_placing = false;

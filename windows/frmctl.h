@@ -163,28 +163,28 @@ private:
     void keepPlaceForAWhile();
 
     std::vector<QShortcut*> m_shortcuts;  // the keyboard's keys, resting while the company list is open
-    std::array<QFrame*, 2> m_frames{};
-    std::array<QListWidget*, 5> m_routeLists{};
-    std::array<QListWidget*, 3> m_sectionLists{};
-    std::array<QPushButton*, 2> m_reset{};
-    std::array<QPushButton*, 12> m_keys{};
+    std::array<QFrame*, 2> m_frames{};  // input frames: 0 digit lists, 1 keypad
+    std::array<QListWidget*, 5> m_routeLists{};  // 系統 digit lists, left to right
+    std::array<QListWidget*, 3> m_sectionLists{};  // 区間 digit lists
+    std::array<QPushButton*, 2> m_reset{};  // "リセット" of each input frame
+    std::array<QPushButton*, 12> m_keys{};  // keypad: digits 0..9, 10 "系統", 11 "区間"
     std::array<QRegion, 12> m_keyShapes;
     QLabel* m_routeDisplay = nullptr;
     QLabel* m_sectionDisplay = nullptr;
-    QPushButton* m_clear = nullptr;
-    std::array<QPushButton*, 2> m_step{};
-    QGroupBox* m_grpM_Tape = nullptr;
+    QPushButton* m_clear = nullptr;  // "表示消去"
+    std::array<QPushButton*, 2> m_step{};  // "データ戻し", "データ送り"
+    QGroupBox* m_grpM_Tape = nullptr;  // the announcement group (grpM_Tape)
     std::array<QPushButton*, 4> m_tape{};  // 戻し, 送り, ■, 調整
-    std::array<QPushButton*, 3> m_backlight{};
+    std::array<QPushButton*, 3> m_backlight{};  // "OFF", "ON1", "ON2"
     QFrame* m_sliderFrame = nullptr;
-    std::array<QSlider*, 2> m_sliders{};
+    std::array<QSlider*, 2> m_sliders{};  // "ｽｸﾛｰﾙ速度", "ｽｸﾛｰﾙ間隔"
     std::array<QLabel*, 2> m_sliderValues{};
     QCheckBox* m_lateNight = nullptr;
     QPushButton* m_settings = nullptr;
     QPushButton* m_version = nullptr;
-    QPushButton* m_previewToggle = nullptr;
+    QPushButton* m_previewToggle = nullptr;  // ">>" / "<<"
     QWidget* m_previewArea = nullptr;
-    QWidget* m_previewPicture = nullptr;
+    QWidget* m_previewPicture = nullptr;  // picSeirikenPrev
     QImage m_previewImage;
     QComboBox* m_companyList = nullptr;
     QMenu* m_previewMenu = nullptr;
