@@ -9,7 +9,7 @@
 #include "assets/assets.h"
 #include "controls/digit/digitcell.h"
 #include "controls/stopname/chimeictl.h"
-#include "hostlib/osinfo.h"
+#include "core/osinfo.h"
 #include "settings/backlight.h"
 #include "core/settingsfile.h"
 #include "settings/frmoption.h"
