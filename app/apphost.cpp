@@ -1,9 +1,9 @@
 #include "apphost.h"
 
 #include "firstexpose.h"
+#include "core/osinfo.h"
 #include "hostlib/dlg100.h"
 #include "hostlib/dlg110.h"
-#include "hostlib/osinfo.h"
 #include "hostlib/pickers.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "realsound.h"
 
-#include "hostlib/osinfo.h"
+#include "core/osinfo.h"
 #include "sound/espeaksynth.h"
 #include "sound/speech.h"
 #include "voicedialog.h"

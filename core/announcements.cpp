@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/paths.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace chimei {
 

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include "hostlib/sjis.h"
 #include "paths.h"
 #include "report.h"
+#include "text/sjis.h"
 
 namespace {
 

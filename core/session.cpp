@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "backlight.h"
-#include "hostlib/osinfo.h"
+#include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
 #include "units.h"

@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
-#include "hostlib/osinfo.h"
-#include "hostlib/sjis.h"
+#include "osinfo.h"
 #include "paths.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <QWindow>
 
 #include "controls/digit/digitrender.h"
-#include "hostlib/osinfo.h"
+#include "core/osinfo.h"
 #include "core/report.h"
 #include "core/units.h"
 #include "windows/faces.h"

@@ -11,8 +11,8 @@
 
 #include "app/composition.h"
 #include "core/farefile.h"
-#include "hostlib/sjis.h"
 #include "tests/stub/stubhost.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "controls/stopname/chimeictl.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Announcement file reading (TapeLoad) and the announcement table.
 #include <QtTest>
 
-#include "hostlib/sjis.h"
 #include "core/announcements.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "core/farefile.h"
 #include "core/paths.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/farefile.h"
 #include "core/routecontrol.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 #include "tests/stub/stubhost.h"
 #include "tests/stub/stubports.h"
 

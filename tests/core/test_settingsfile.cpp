@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "core/settingsfile.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 #ifdef Q_OS_UNIX
 #include <csignal>

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/chimeilayout.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString name = sjis::decode(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));

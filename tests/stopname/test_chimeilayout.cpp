@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 
 #include "core/chimeilayout.h"
-#include "hostlib/bytestring.h"
-#include "hostlib/sjis.h"
+#include "text/bytestring.h"
+#include "text/sjis.h"
 
 using namespace chimei;
 

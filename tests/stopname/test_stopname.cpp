@@ -11,7 +11,7 @@
 
 #include "controls/stopname/chimeictl.h"
 #include "controls/stopname/fontsubst.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 using namespace chimei;
 

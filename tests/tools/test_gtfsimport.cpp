@@ -17,8 +17,8 @@
 #include <zip.h>
 
 #include "core/announcements.h"
-#include "hostlib/sjis.h"
 #include "sound/kana.h"
+#include "text/sjis.h"
 #include "tools/route/gtfsfeed.h"
 #include "tools/route/gtfsimport.h"
 

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QtTest>
 
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 #include "tools/route/routecsv.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 #include "tools/route/routecsv.h"
 
 #ifdef Q_OS_UNIX

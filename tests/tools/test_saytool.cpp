@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "controls/digit/digitcell.h"
 #include "core/farefile.h"
 #include "core/systemclock.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 #include "settings/frmoption.h"
 #include "tests/stub/stubhost.h"
 

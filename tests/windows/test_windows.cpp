@@ -15,7 +15,7 @@
 #include "controls/digit/digitcell.h"
 #include "controls/stopname/chimeictl.h"
 #include "core/farefile.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 #include "app/composition.h"
 #include "core/settingsfile.h"
 #include "settings/frmoption.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "csvreader.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/digittext.h"
 #include "csvreader.h"
-#include "hostlib/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

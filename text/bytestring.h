@@ -1,6 +1,6 @@
 #pragma once
-// Byte-string helpers of the host library: lengths and slices of a text measured in
-// its Shift-JIS (CP932) bytes. A character CP932 lacks counts as the one byte '?'.
+// Byte-string helpers: lengths and slices of a text measured in its Shift-JIS (CP932)
+// bytes. A character CP932 lacks counts as the one byte '?'.
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include <QStringEncoder>
 #include <thread>
 
-#include "hostlib/bytestring.h"
-#include "hostlib/sjis.h"
+#include "text/bytestring.h"
+#include "text/sjis.h"
 
 namespace {
 
