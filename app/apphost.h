@@ -18,9 +18,9 @@ class AppHost final : public CueSounds, public Speech, public HostLibrary {
 public:
     // The sound module is the first of the candidates that loads, on a thread of its own
     // from now on or on the UI thread at its first use (soundloading.h). `first`, when
-    // given, runs on the loading thread before the module loads: the module's libraries
-    // hold the loader lock while they load, and a fork on any thread meanwhile waits for
-    // them.
+    // given, runs on the thread that loads the module, just before: the module's
+    // libraries hold the loader lock while they load, and a fork on any thread meanwhile
+    // waits for them.
     explicit AppHost(const QStringList& soundModules = soundModuleCandidates(), std::function<void()> first = {},
                      SoundLoad where = SoundLoad::OnItsOwnThread);
     ~AppHost() override;
