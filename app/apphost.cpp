@@ -8,33 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <cstdio>
 
-AppHost::AppHost(const QStringList& candidates, std::function<void()> first) {
-    // The libraries behind the sound load on a thread of their own while the windows are
-    // built; the start's first need of them (the speech engine) finds them loaded.
-    m_loading = std::thread([this, candidates, first = std::move(first)] {
-        if (first)
-            first();
-        QString error;
-        for (const QString& path : candidates) {
-            m_module.setFileName(path);
-            if (m_module.load())
-                break;
-            if (error.isEmpty() || QFileInfo::exists(path))
-                error = m_module.errorString();  // the first one found says why best
-        }
-        const auto create = m_module.isLoaded()
-                                ? reinterpret_cast<CreateSoundModule>(m_module.resolve(kCreateSoundModule))
-                                : nullptr;
-        if (create)
-            m_sound.reset(create(m_clock, m_reporter));
-        else
-            std::fprintf(stderr, "zelmora: the sound module could not be loaded, sound is off: %s\n",
-                         qPrintable(m_module.isLoaded() ? m_module.errorString() : error));
-    });
-}
+AppHost::AppHost(const QStringList& candidates, std::function<void()> first, SoundLoad where)
+    : m_loading(candidates, std::move(first), where, m_clock, m_reporter) {}
 
 QStringList AppHost::soundModuleCandidates() {
     const QDir dir(QCoreApplication::applicationDirPath());
@@ -43,17 +19,7 @@ QStringList AppHost::soundModuleCandidates() {
             QStringLiteral(ZELMORA_SOUND_MODULE_BUILD_PATH)};
 }
 
-SoundModule* AppHost::sound() {
-    if (m_loading.joinable())
-        m_loading.join();
-    return m_sound.get();
-}
-
-AppHost::~AppHost() {
-    if (m_loading.joinable())
-        m_loading.join();
-    m_sound.reset();  // before the clock and the reporter it uses
-}
+AppHost::~AppHost() = default;
 
 void AppHost::openOutputOnceShown(QWindow* window) {
     // A quarter second after the first expose, or after two seconds if the window is not

@@ -2,25 +2,27 @@
 // The real host: cue sounds and Japanese speech from the sound module, message boxes and
 // the host library's dialogs, the system clock.
 
-#include <QLibrary>
 #include <QObject>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "core/host.h"
 #include "core/systemclock.h"
 #include "hostlib/msgbox.h"
+#include "soundloading.h"
 #include "soundmodule.h"
 
 class QWindow;
 
 class AppHost final : public CueSounds, public Speech, public HostLibrary {
 public:
-    // The sound module is the first of the candidates that loads. `first`, when given, runs
-    // on the loading thread before the module loads: the module's libraries hold the
-    // loader lock while they load, and a fork on any thread meanwhile waits for them.
-    explicit AppHost(const QStringList& soundModules = soundModuleCandidates(), std::function<void()> first = {});
+    // The sound module is the first of the candidates that loads, on a thread of its own
+    // from now on or on the UI thread at its first use (soundloading.h). `first`, when
+    // given, runs on the thread that loads the module, just before: the module's
+    // libraries hold the loader lock while they load, and a fork on any thread meanwhile
+    // waits for them.
+    explicit AppHost(const QStringList& soundModules = soundModuleCandidates(), std::function<void()> first = {},
+                     SoundLoad where = SoundLoad::OnItsOwnThread);
     ~AppHost() override;
 
     Host host() { return Host{*this, *this, m_reporter, *this, m_clock}; }
@@ -51,14 +53,10 @@ public:
     static QStringList soundModuleCandidates();
 
 private:
-    // The loaded sound, waiting for the loading when it is still under way; null when the
-    // module could not be loaded (then there is no sound, and it was said once).
-    SoundModule* sound();
+    SoundModule* sound() { return m_loading.sound(); }
 
     SystemClock m_clock;
     MessageBoxReporter m_reporter;
-    QLibrary m_module;  // stays loaded for the whole run
-    std::unique_ptr<SoundModule> m_sound;
-    std::thread m_loading;  // loads the module and makes the sound; joined at the first use
+    SoundLoading m_loading;  // the sound, on the clock and the reporter above
     std::unique_ptr<QObject> m_outputTrigger;  // watches the window openOutputOnceShown waits for
 };

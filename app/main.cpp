@@ -4,24 +4,27 @@
 #include "apphost.h"
 #include "composition.h"
 #include "sessionbus.h"
+#include "socketpixels.h"
+#include "speedswitches.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
-    // On X11, Qt's shared-memory window buffers make every repaint of pixels sent in the
-    // previous repaint wait for a reply from the X server: a round trip, and a wake-up of
-    // both of Qt's threads, in every frame of a scrolling stop name. Sent on the socket,
-    // a frame's few new columns need no reply. Other platforms ignore the variable.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    // Where there is no session bus to find, looking for one fails at once.
-    skipUnreachableSessionBus();
-    StartWarmup warmup;
+    // The mechanisms kept only for speed, each of which a variable turns off.
+    const SpeedSwitches speed = SpeedSwitches::fromEnvironment();
+    if (speed.socketPixels)
+        sendWindowPixelsOnSocket();
+    // Where there is no session bus to find, looking for one fails at once; the bus
+    // connection opens on the sound module's loading thread, before the module loads.
+    std::function<void()> beforeSound;
+    if (speed.sessionBusWorkaround)
+        beforeSound = beginSessionBusWorkaround();
+    StartWarmup warmup(speed.warmupThreads);
     QApplication app(argc, argv);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
-    // The session bus opens on the sound module's loading thread, before the module loads.
-    AppHost host(AppHost::soundModuleCandidates(), prepareSessionBus);
+    AppHost host(AppHost::soundModuleCandidates(), std::move(beforeSound),
+                 speed.soundThread ? SoundLoad::OnItsOwnThread : SoundLoad::AtFirstUse);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
     // The windows' and the task bar's icon, and the desktop entry they belong to.

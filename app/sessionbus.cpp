@@ -2,7 +2,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
+
+#ifdef ZELMORA_HAVE_QTDBUS
+#include <QDBusConnection>
+#endif
+
+namespace {
+
+// The platforms whose accessibility bridge is AT-SPI over the session bus.
+bool bridgeUsesSessionBus() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
 
 bool sessionBusUnreachable(const QString& address, const QString& runtimeDir, const QStringList& launcherDirs) {
     if (!address.isEmpty())
@@ -21,4 +36,16 @@ void skipUnreachableSessionBus() {
                               dirs))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
+}
+
+void prepareSessionBus() {
+#ifdef ZELMORA_HAVE_QTDBUS
+    if (bridgeUsesSessionBus())
+        QDBusConnection::sessionBus();
+#endif
+}
+
+std::function<void()> beginSessionBusWorkaround() {
+    skipUnreachableSessionBus();
+    return prepareSessionBus;
 }

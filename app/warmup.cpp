@@ -12,18 +12,15 @@
 #include "settings/frmoption.h"
 #include "windows/faces.h"
 
-#ifdef ZELMORA_HAVE_QTDBUS
-#include <QDBusConnection>
-#endif
-
 namespace {
 
 constexpr int kIconSizes[] = {16, 32, 48, 256};
 
-// The platforms whose accessibility bridge is AT-SPI over the session bus.
-bool bridgeUsesSessionBus() {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+std::vector<QImage> readIconPictures() {
+    std::vector<QImage> pictures;
+    for (int size : kIconSizes)
+        pictures.push_back(readPng(QStringLiteral(":/icons/zelmora-%1.png").arg(size)));
+    return pictures;
 }
 
 // Measures a caption of each script the windows write in, in each of the fonts: Qt keeps
@@ -39,7 +36,9 @@ void lookUpFallbacks() {
 
 }  // namespace
 
-StartWarmup::StartWarmup() {
+StartWarmup::StartWarmup(bool threads) : m_threads(threads) {
+    if (!m_threads)
+        return;
     m_fonts = std::thread([application = m_application.get_future()]() mutable {
         loadSystemFontConfiguration();
         if (!application.get())
@@ -50,6 +49,9 @@ StartWarmup::StartWarmup() {
 }
 
 void StartWarmup::begin() {
+    m_begun = true;
+    if (!m_threads)
+        return;  // the windows register their face names themselves
     // The windows' face names first: Qt's table of substitutes may not be written while
     // another thread looks a font up.
     installWindowFaces();
@@ -58,20 +60,17 @@ void StartWarmup::begin() {
     // The panel picture first: the start takes it before the icon.
     m_pictures = std::thread([this] {
         builtInPanelImage();
-        for (int size : kIconSizes)
-            m_iconPictures.push_back(readPng(QStringLiteral(":/icons/zelmora-%1.png").arg(size)));
+        m_iconPictures = readIconPictures();
     });
     m_application.set_value(true);
-    m_begun = true;
 }
 
 StartWarmup::~StartWarmup() { finish(); }
 
 void StartWarmup::finish() {
-    if (!m_begun) {
+    if (m_threads && !m_begun)
         m_application.set_value(false);
-        m_begun = true;
-    }
+    m_begun = true;
     for (std::thread* t : {&m_fonts, &m_pictures})
         if (t->joinable())
             t->join();
@@ -80,15 +79,10 @@ void StartWarmup::finish() {
 QIcon StartWarmup::windowIcon() {
     if (m_pictures.joinable())
         m_pictures.join();
+    if (!m_threads && m_iconPictures.empty())
+        m_iconPictures = readIconPictures();
     QIcon icon;
     for (const QImage& picture : m_iconPictures)
         icon.addPixmap(QPixmap::fromImage(picture));
     return icon;
-}
-
-void prepareSessionBus() {
-#ifdef ZELMORA_HAVE_QTDBUS
-    if (bridgeUsesSessionBus())
-        QDBusConnection::sessionBus();
-#endif
 }

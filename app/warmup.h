@@ -9,6 +9,8 @@
 // The caches filled are shared by all threads; nothing of the start's order changes,
 // only who fills them first. The threads are started before the sound module's loading
 // begins: a thread started while the module's libraries load waits for them.
+// Without the threads (ZELMORA_NO_WARMUP, speedswitches.h) nothing is filled ahead: the
+// UI thread fills each cache at its first need, and reads the icon's pictures itself.
 
 #include <QIcon>
 #include <QImage>
@@ -18,7 +20,8 @@
 
 class StartWarmup {
 public:
-    StartWarmup();  // before the application object
+    // Before the application object; `threads` false does no work ahead.
+    explicit StartWarmup(bool threads = true);
     ~StartWarmup();
     StartWarmup(const StartWarmup&) = delete;
     StartWarmup& operator=(const StartWarmup&) = delete;
@@ -27,7 +30,7 @@ public:
     // registers the windows' face substitutes, which no thread may look up meanwhile.
     void begin();
     // The windows' and the task bar's icon in all its sizes, made (on the UI thread) from
-    // the pictures the warm-up read; waits for them.
+    // the pictures the warm-up read (waiting for them), or read now without the threads.
     QIcon windowIcon();
     // Waits for all of the warm-up. Called before the application object goes, so that
     // no warm-up thread outlives it.
@@ -35,15 +38,9 @@ public:
 
 private:
     std::promise<bool> m_application;  // whether the application object was made
+    bool m_threads;
     bool m_begun = false;
     std::thread m_fonts;
     std::thread m_pictures;
     std::vector<QImage> m_iconPictures;  // written by m_pictures, read after joining it
 };
-
-// On the desktops whose accessibility bridge talks D-Bus, opens the session bus
-// connection the bridge asks for at the first accessible event (the console's first
-// caption); without a running bus that means starting and waiting for dbus-launch, where
-// it can be started at all (see sessionbus.h). Safe on any thread once the application
-// object exists; on other platforms it does nothing.
-void prepareSessionBus();

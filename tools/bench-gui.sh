@@ -7,12 +7,23 @@
 #   a step (Space, ←) to the first changed pixel  (a digit typed on the console's keypad)
 #   longest UI-thread freeze during a route
 #   setting and an announcement (送り)             (the program idle)
-# The last two need bench/zelmora-xprobe (built where Xlib, MIT-SHM and XTEST are found).
+# and the program's speed mechanisms, each on (the default) and turned off by its switch
+# (app/speedswitches.h, controls/stopname/linepresenter.h), in turns in the same run:
+#   the warm-up threads, the session-bus workaround, the sound module's loading thread:
+#     the start until both windows are mapped
+#   the line presenter thread, window pixels on the socket: CPU and wake-ups while the
+#     long name scrolls
+# The last two figures need bench/zelmora-xprobe (built where Xlib, MIT-SHM and XTEST are
+# found), which the start also uses.
 # Usage: tools/bench-gui.sh BUILD_DIR [RUNS]
+#   BENCH_SECONDS  seconds of each CPU measurement (10)
+#   BENCH_SECTIONS the sections to run, of "start scroll keys" (all)
 set -eu
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 seconds=${BENCH_SECONDS:-10}
+sections=" ${BENCH_SECTIONS:-start scroll keys} "
+section() { case "$sections" in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 work=$(mktemp -d)
 # Everything this script starts is stopped by its pid on the way out (`jobs -p` inside
 # $(...) runs in a subshell that has no jobs, and `kill` without a pid fails the script).
@@ -34,10 +45,30 @@ sleep 1
 now_ms() { date +%s%N | cut -b1-13; }
 # min / median / max of the numbers on standard input
 stats() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit } printf "min %s  median %s  max %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# A mechanism's figures with it on and off, taken in pairs: min / median / max of each,
+# and off / on as the median of the pairs' ratios and as the ratio of the medians (above
+# 1: the mechanism saves that much).
+on_off() {  # label, file with it on, file with it off, column (1)
+    cut -d' ' -f"${4:-1}" "$2" > "$work/on"; cut -d' ' -f"${4:-1}" "$3" > "$work/off"
+    echo "  $1"
+    echo "    on:  $(stats < "$work/on")"
+    echo "    off: $(stats < "$work/off")"
+    paste -d' ' "$work/on" "$work/off" | awk 'NF == 2 && $1 > 0 { print $2 / $1 }' | sort -n |
+        awk -v on="$(median < "$work/on")" -v off="$(median < "$work/off")" '{ v[NR] = $1 } END {
+            printf "    off / on: "
+            if (NR) printf "median %.2f of %d pairs", v[int((NR + 1) / 2)], NR; else printf "- (no pair)"
+            if (on > 0) printf ", %.2f of the medians", off / on
+            print "" }'
+}
 # CPU time (utime + stime, clock ticks) of a process and all its threads
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# context switches of every thread of a process
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+# context switches of each thread of a process, a line "tid count" each
+thread_switches() {
+    for t in /proc/"$1"/task/*; do
+        awk -v t="${t##*/}" '/ctxt_switches/ { s += $2 } END { if (s) print t, s }' "$t/status" 2>/dev/null || true
+    done
+}
 hz=$(getconf CLK_TCK)
 
 wait_window() {  # name, timeout ms
@@ -50,18 +81,19 @@ printf 'stop,ticket,1\n青葉台駅前バスターミナル南口のりば経由
 cp "$build/data/12tp.csv" "$work/" 2>/dev/null || true
 
 # The program runs as a child of this shell, so that quitting can wait until it has gone
-# and the next start never finds the last run's windows.
-start_program() {  # cwd; sets pid
-    (cd "$1" && exec "$build/zelmora" >/dev/null 2>&1) &
+# and the next start never finds the last run's windows. The variables given (a switch
+# that turns a speed mechanism off) are set for it alone.
+start_program() {  # cwd, VARIABLE=VALUE...; sets pid
+    (cd "$1" && shift && exec env "$@" "$build/zelmora" >/dev/null 2>&1) &
     pid=$!
 }
 quit_program() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=; }
 
 # A start is short and this figure varies most from moment to moment: six starts of each
-# per run, taken in turns, and the ratio of each pair.
+# per run, taken in turns, and the ratio of each pair. Each turn also starts the program
+# with each of the speed mechanisms that work at the start turned off.
+start_offs='ZELMORA_NO_WARMUP=1 ZELMORA_NO_BUS_WORKAROUND=1 ZELMORA_NO_SOUND_THREAD=1'
 starts=$((runs * 6))
-echo "start until both windows are mapped (ms), $starts starts of each, in turns"
-: > "$work/start"; : > "$work/startref"
 probe=$build/bench/zelmora-xprobe
 # The probe looks when a window is mapped; without it, xdotool polls.
 until_mapped() {  # start ns, titles (comma-separated)
@@ -74,20 +106,36 @@ until_mapped() {  # start ns, titles (comma-separated)
 }
 # Each start waits until the server and the window manager are done with the last one's
 # windows.
-for i in $(seq "$starts"); do
-    t0=$(date +%s%N); start_program "$work"
-    until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$work/start"
+start_once() {  # file to append to, VARIABLE=VALUE...
+    f=$1; shift
+    t0=$(date +%s%N); start_program "$work" "$@"
+    until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$f"
     quit_program
     sleep 0.3
-    t0=$(date +%s%N); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
-    until_mapped "$t0" 'minimal' >> "$work/startref"
-    kill $ref; wait $ref 2>/dev/null || true; ref=
-    sleep 0.3
-done
-echo "  program:   $(stats < "$work/start")"
-echo "  reference: $(stats < "$work/startref")  (a minimal Qt Widgets window)"
-paste "$work/start" "$work/startref" | awk '$2 > 0 { print $1 / $2 }' | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR) printf "  program / reference: median %.2f of the pairs (target at most 2)\n", v[int((NR + 1) / 2)] }'
+}
+if section start; then
+    echo "start until both windows are mapped (ms), $starts starts of each, in turns"
+    : > "$work/start"; : > "$work/startref"
+    for v in $start_offs; do : > "$work/start-$v"; done
+    for i in $(seq "$starts"); do
+        start_once "$work/start"
+        t0=$(date +%s%N); "$build/bench/zelmora-bench-reference" >/dev/null 2>&1 & ref=$!
+        until_mapped "$t0" 'minimal' >> "$work/startref"
+        kill $ref; wait $ref 2>/dev/null || true; ref=
+        sleep 0.3
+        for v in $start_offs; do start_once "$work/start-$v" "$v"; done
+    done
+    echo "  program:   $(stats < "$work/start")"
+    echo "  reference: $(stats < "$work/startref")  (a minimal Qt Widgets window)"
+    paste "$work/start" "$work/startref" | awk '$2 > 0 { print $1 / $2 }' | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR) printf "  program / reference: median %.2f of the pairs (target at most 2)\n", v[int((NR + 1) / 2)] }'
+    if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then bus="a session bus address is set"; else bus="no session bus address"; fi
+    if command -v dbus-launch >/dev/null 2>&1; then bus="$bus, dbus-launch found"; else bus="$bus, no dbus-launch"; fi
+    echo "speed mechanisms at the start: start until both windows are mapped (ms), on and off in the same turns"
+    on_off "warm-up threads (off: ZELMORA_NO_WARMUP=1)" "$work/start" "$work/start-ZELMORA_NO_WARMUP=1"
+    on_off "session-bus workaround (off: ZELMORA_NO_BUS_WORKAROUND=1; here $bus)" "$work/start" "$work/start-ZELMORA_NO_BUS_WORKAROUND=1"
+    on_off "sound module's loading thread (off: ZELMORA_NO_SOUND_THREAD=1)" "$work/start" "$work/start-ZELMORA_NO_SOUND_THREAD=1"
+fi
 
 # The console: its window id in w, the top-left corner of its client area in x, y. Its
 # controls: 系統 key (71, 130), 区間 key (103, 130), the announcement group's 送り (201, 122).
@@ -107,34 +155,61 @@ set_route() {  # pid: keypad 系統 1 2 区間 1, Enter
     sleep 4
 }
 
+# Wake-ups are the context switches over the span, summed thread by thread: threads come
+# and go meanwhile (the audio output's closes after a quiet spell); one born meanwhile
+# counts whole, one gone meanwhile takes its count with it.
 measure() {  # pid, seconds: CPU % of a core and wake-ups a second
-    c0=$(cpu_ticks "$1"); s0=$(switches "$1")
+    c0=$(cpu_ticks "$1"); thread_switches "$1" > "$work/switches0"
     sleep "$2"
-    c1=$(cpu_ticks "$1"); s1=$(switches "$1")
-    awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$2" 'BEGIN { printf "%.2f %.1f\n", 100 * c / hz / t, s / t }'
+    c1=$(cpu_ticks "$1"); thread_switches "$1" > "$work/switches1"
+    s=$(awk 'NR == FNR { a[$1] = $2; next } { d = $2 - a[$1]; if (d > 0) s += d } END { print s + 0 }' \
+        "$work/switches0" "$work/switches1")
+    awk -v c=$((c1 - c0)) -v s="$s" -v hz="$hz" -v t="$2" 'BEGIN { printf "%.2f %.1f\n", 100 * c / hz / t, s / t }'
 }
 
-echo "route set, still stop name, then the long name scrolling: CPU % of a core, wake-ups/s, $runs runs of ${seconds} s"
-: > "$work/idle"; : > "$work/scroll"; : > "$work/naive"
-for i in $(seq "$runs"); do
-    start_program "$work"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
+# The program started with the variables given, its route set: the long name of stop 1
+# scrolls while it is measured. The program keeps running.
+scroll_run() {  # file to append to, VARIABLE=VALUE...
+    f=$1; shift
+    start_program "$work" "$@"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
     set_route "$pid"
-    # Stop 1 carries the long name: it scrolls now. Step to stop 2 for the still name.
-    measure "$pid" "$seconds" >> "$work/scroll"
-    xdotool key space; sleep 1
-    measure "$pid" "$seconds" >> "$work/idle"
-    quit_program
-    "$build/bench/zelmora-bench-reference" --naive-scroll >/dev/null 2>&1 & ref=$!
-    wait_window 'naive'
-    measure "$ref" "$seconds" >> "$work/naive"
-    kill $ref; wait $ref 2>/dev/null || true; ref=
-done
-echo "  idle CPU %:          $(cut -d' ' -f1 "$work/idle" | stats)"
-echo "  idle wake-ups/s:     $(cut -d' ' -f2 "$work/idle" | stats)"
-echo "  scrolling CPU %:     $(cut -d' ' -f1 "$work/scroll" | stats)"
-echo "  naive scroll CPU %:  $(cut -d' ' -f1 "$work/naive" | stats)  (repaint on a 1 ms timer)"
+    measure "$pid" "$seconds" >> "$f"
+}
+# The scroll with each speed mechanism that works on it turned off, and with both: window
+# pixels on the socket matter where the event loop draws the frames.
+scroll_offs='ZELMORA_LINE_IN_EVENT_LOOP=1 ZELMORA_KEEP_MITSHM=1'
+if section scroll; then
+    echo "route set, still stop name, then the long name scrolling: CPU % of a core, wake-ups/s, $runs runs of ${seconds} s"
+    : > "$work/idle"; : > "$work/scroll"; : > "$work/naive"; : > "$work/scroll-both"
+    for v in $scroll_offs; do : > "$work/scroll-$v"; done
+    for i in $(seq "$runs"); do
+        # Stop 1 carries the long name: it scrolls now. Step to stop 2 for the still name.
+        scroll_run "$work/scroll"
+        xdotool key space; sleep 1
+        measure "$pid" "$seconds" >> "$work/idle"
+        quit_program
+        for v in $scroll_offs; do scroll_run "$work/scroll-$v" "$v"; quit_program; done
+        scroll_run "$work/scroll-both" $scroll_offs; quit_program
+        "$build/bench/zelmora-bench-reference" --naive-scroll >/dev/null 2>&1 & ref=$!
+        wait_window 'naive'
+        measure "$ref" "$seconds" >> "$work/naive"
+        kill $ref; wait $ref 2>/dev/null || true; ref=
+    done
+    echo "  idle CPU %:          $(cut -d' ' -f1 "$work/idle" | stats)"
+    echo "  idle wake-ups/s:     $(cut -d' ' -f2 "$work/idle" | stats)"
+    echo "  scrolling CPU %:     $(cut -d' ' -f1 "$work/scroll" | stats)"
+    echo "  naive scroll CPU %:  $(cut -d' ' -f1 "$work/naive" | stats)  (repaint on a 1 ms timer)"
+    echo "speed mechanisms while the long name scrolls: CPU % of a core and wake-ups/s, on and off in the same runs"
+    line=ZELMORA_LINE_IN_EVENT_LOOP=1 shm=ZELMORA_KEEP_MITSHM=1
+    on_off "line presenter thread, CPU % (off: $line)" "$work/scroll" "$work/scroll-$line" 1
+    on_off "line presenter thread, wake-ups/s" "$work/scroll" "$work/scroll-$line" 2
+    on_off "pixels on the socket, frames in the event loop, CPU % (on: $line; off: also $shm)" "$work/scroll-$line" "$work/scroll-both" 1
+    on_off "pixels on the socket, frames in the event loop, wake-ups/s" "$work/scroll-$line" "$work/scroll-both" 2
+    on_off "pixels on the socket, frames from the presenter, CPU % (off: $shm)" "$work/scroll" "$work/scroll-$shm" 1
+fi
 
 probe=$build/bench/zelmora-xprobe
+section keys || exit 0
 if [ ! -x "$probe" ]; then
     echo "key to pixel and UI-thread freezes: skipped, $probe was not built (needs Xlib, MIT-SHM, XTEST)"
     exit 0
@@ -178,7 +253,6 @@ for i in $(seq "$runs"); do
     fi
     quit_program
 done
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "  step (Space):        $(stats < "$work/step")"
 echo "  step back (←):       $(stats < "$work/back")"
 echo "  keypad digit:        $(stats < "$work/keypad")  (reference: the 系統 field shows the digit)"

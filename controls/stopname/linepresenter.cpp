@@ -1,5 +1,6 @@
 #include "linepresenter.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace chimei {
@@ -25,9 +26,11 @@ void composeLineColumns(uchar* bits, qsizetype stride, const QRect& columns, con
 }
 
 std::unique_ptr<LinePresenter> createLinePresenter() {
-    // The frames go back to the event loop with this set (to compare, or where the window
-    // system misbehaves with a second connection).
-    if (qEnvironmentVariableIsSet("ZELMORA_LINE_IN_EVENT_LOOP"))
+    // The frames stay in the event loop with this set to anything but "" or "0" (to
+    // compare, or where the window system misbehaves with a second connection), as the
+    // program's other speed switches are read (app/speedswitches.h).
+    const QByteArray inEventLoop = qgetenv("ZELMORA_LINE_IN_EVENT_LOOP");
+    if (!inEventLoop.isEmpty() && inEventLoop != "0")
         return nullptr;
 #ifdef ZELMORA_LINE_XCB
     return createXcbLinePresenter();

@@ -55,7 +55,8 @@ public:
     virtual void setOnLost(std::function<void()> onLost) = 0;
 };
 
-// A presenter for the running platform, or nullptr where there is none.
+// A presenter for the running platform, or nullptr where there is none or
+// ZELMORA_LINE_IN_EVENT_LOOP=1 keeps the frames in the event loop.
 std::unique_ptr<LinePresenter> createLinePresenter();
 
 }  // namespace chimei

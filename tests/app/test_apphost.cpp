@@ -1,6 +1,6 @@
 // The real host: cue sounds on the real output (from the sound module it loads) whose
 // synchronous end arrives as a continuation on the event loop, and the speech engine it
-// hands out.
+// hands out, with the module loaded on its own thread or at its first use.
 #include <QApplication>
 #include <QSlider>
 #include <QtTest>
@@ -24,8 +24,17 @@ private:
 
 private Q_SLOTS:
     void synchronousCueIsAContinuation();
+    void speechEngineSpeaks_data() { loadings(); }
     void speechEngineSpeaks();
+    void withoutTheSoundModuleNothingPlays_data() { loadings(); }
     void withoutTheSoundModuleNothingPlays();
+
+private:
+    static void loadings() {
+        QTest::addColumn<SoundLoad>("where");
+        QTest::newRow("own thread") << SoundLoad::OnItsOwnThread;
+        QTest::newRow("first use") << SoundLoad::AtFirstUse;
+    }
 };
 
 void TestAppHost::synchronousCueIsAContinuation() {
@@ -57,7 +66,8 @@ void TestAppHost::synchronousCueIsAContinuation() {
 }
 
 void TestAppHost::speechEngineSpeaks() {
-    AppHost app;
+    QFETCH(SoundLoad, where);
+    AppHost app(AppHost::soundModuleCandidates(), {}, where);
     auto engine = app.host().speech.createEngine();
     QVERIFY2(engine, "the Japanese speech engine must start (MeCab, espeak-ng, audio output)");
     engine->speak(QStringLiteral("次は、市役所前です。"));
@@ -73,7 +83,8 @@ void TestAppHost::withoutTheSoundModuleNothingPlays() {
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a shared object");
     broken.close();
-    AppHost app({missing, broken.fileName()});
+    QFETCH(SoundLoad, where);
+    AppHost app({missing, broken.fileName()}, {}, where);
     Host host = app.host();
     bool done = false;
     host.sounds.SndPlay(QStringLiteral(ZELMORA_SOURCE_DIR "/data/sounds/chime.wav"), QStringLiteral("S2"), true, 0,

@@ -1,0 +1,9 @@
+#include "socketpixels.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void sendWindowPixelsOnSocket() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
