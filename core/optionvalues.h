@@ -13,6 +13,8 @@
 #include <QString>
 #include <array>
 
+#include "ticketlayout.h"
+
 // A group of mutually exclusive choices, stored the way the settings file keeps it.
 template <int N>
 struct OptionGroup {
@@ -117,5 +119,6 @@ struct OptionValues {
     SoundOptions sound;
     PreviewOptions preview;
     LookOptions look;
+    TicketOptions tickets;  // kept in the settings file's extension block
     bool operator==(const OptionValues&) const = default;
 };

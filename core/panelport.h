@@ -35,8 +35,11 @@ class PanelPort {
 public:
     virtual ~PanelPort() = default;
 
-    // Fare cells, numbered 1..cellCount(); a number outside is ignored.
+    // Fare cells, numbered 1..cellCount(); a number outside is ignored. setCellCount lays
+    // out 24, 30, 36 or 48 cells in rows of six, with their labels; the window's height
+    // follows. A cell that comes takes the digit settings and colours of cell 1.
     virtual int cellCount() const = 0;
+    virtual void setCellCount(int cells) = 0;
     virtual void setCellValue(int cell, const Value& value) = 0;
     virtual void resetCells(bool lampTest) = 0;  // ResetDegit on every fare cell
     virtual void setCellsZero() = 0;             // Value 0 on every fare cell
@@ -51,10 +54,12 @@ public:
     virtual void restartClockIfVisible() = 0;
 
     // Ticket-number labels: shown or not, their texts in a numbering style (0..11,
-    // padded when pad != 0), their colour.
+    // padded when pad != 0) with label 1 over ticket `firstTicket`, their colour. The page
+    // mark ("1/2") says which page of tickets is up; empty: none.
     virtual void setLabelsVisible(bool on) = 0;
-    virtual void SeirikenNumSet(int style, int pad) = 0;
+    virtual void SeirikenNumSet(int style, int pad, int firstTicket) = 0;
     virtual void setLabelColor(qint32 bgr) = 0;
+    virtual void setPageMark(const QString& text) = 0;
 
     // The stop-name line.
     virtual qint16 tsugiwaMode() const = 0;

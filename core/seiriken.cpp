@@ -30,20 +30,23 @@ QString seirikenNumberText(int number, bool pad) {
     return text;
 }
 
-SeirikenLabels seirikenLabels(int style, bool pad) {
+SeirikenLabels seirikenLabels(int style, bool pad, int firstTicket, int count) {
     SeirikenLabels out;
-    if (style < 0 || style >= SeirikenStyleCount)
+    if (style < 0 || style >= SeirikenStyleCount || firstTicket < 1)
         return out;
+    count = qBound(0, count, MaxPanelCells);
     const Style& s = kStyles[style];
-    if (s.label1 == nullptr) {
-        out.label1Face = LabelFace::Number;
-        for (int k = 1; k <= 24; ++k)
-            out.texts[k - 1] = seirikenNumberText(s.firstNumber + k - 1, pad);
-    } else {
-        out.label1Face = LabelFace::Gothic;
-        out.texts[0] = QString::fromUtf16(s.label1);
-        for (int k = 2; k <= 24; ++k)
-            out.texts[k - 1] = seirikenNumberText(s.firstNumber + k - 2, pad);
+    // Label 1 takes the digit face unless it carries the no-ticket text.
+    const bool textOnLabel1 = s.label1 != nullptr && firstTicket == 1;
+    out.label1Face = textOnLabel1 ? LabelFace::Gothic : LabelFace::Number;
+    for (int k = 1; k <= count; ++k) {
+        const int ticket = firstTicket + k - 1;
+        if (s.label1 == nullptr)
+            out.texts[k - 1] = seirikenNumberText(s.firstNumber + ticket - 1, pad);
+        else if (ticket == 1)
+            out.texts[k - 1] = QString::fromUtf16(s.label1);
+        else
+            out.texts[k - 1] = seirikenNumberText(s.firstNumber + ticket - 2, pad);
     }
     return out;
 }

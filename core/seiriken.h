@@ -1,9 +1,13 @@
 #pragma once
-// Texts of the 24 ticket-number labels above the fare cells, in the twelve numbering styles.
+// Texts of the ticket-number labels above the fare cells, in the twelve numbering styles:
+// the 24 of the standard panel, and past 24 (a larger panel, or the pages of a long
+// route) in the same pattern.
 
 #include <QString>
 #include <array>
 #include <optional>
+
+#include "ticketlayout.h"
 
 inline constexpr int SeirikenStyleCount = 12;
 
@@ -11,16 +15,20 @@ inline constexpr int SeirikenStyleCount = 12;
 enum class LabelFace { Number, Gothic, Unchanged };
 
 struct SeirikenLabels {
-    // texts[k - 1] is label k; nullopt where the style leaves a label as it was.
-    std::array<std::optional<QString>, 24> texts;
+    // texts[k - 1] is label k; nullopt where the style leaves a label as it was (and past
+    // the labels asked for).
+    std::array<std::optional<QString>, MaxPanelCells> texts;
     LabelFace label1Face = LabelFace::Unchanged;
 };
 
 // Number text: decimal, "0" in front of one digit when padding, then full-width digits.
 QString seirikenNumberText(int number, bool pad);
 
-// What a call with this style (0..11; anything else writes no text) and padding writes.
-SeirikenLabels seirikenLabels(int style, bool pad);
+// What a call with this style (0..11; anything else writes no text) and padding writes
+// into `count` labels (1..48) whose first shows ticket `firstTicket`. Ticket 1 carries the
+// style's no-ticket text where it has one; ticket t after it the number the style gives
+// label t on the standard panel, continued past 24.
+SeirikenLabels seirikenLabels(int style, bool pad, int firstTicket = 1, int count = StandardCells);
 
 // The options list entry of a style: its prefix, a blank and the last number of the panel.
 QString seirikenStyleListText(int style);

@@ -110,7 +110,7 @@ void Session::SetProp() {
     m_options.Form_Load();
     const LookOptions& look = m_sim.options.look;
     m_panel.setLabelsVisible(look.labelsOn != 0);
-    m_panel.SeirikenNumSet(look.labelStyle.index, look.labelPad);
+    m_panel.SeirikenNumSet(look.labelStyle.index, look.labelPad, 1);
     // Reading the backlight mode is the console's first use: its load runs here.
     loadConsole();
     const int mode = m_sim.console.backlight;

@@ -116,8 +116,8 @@ void Form1::clockTick() {
     m_time[1]->setValue(Value(now.minute()));
 }
 
-void Form1::SeirikenNumSet(int style, int pad) {
-    const SeirikenLabels l = seirikenLabels(style, pad != 0);
+void Form1::SeirikenNumSet(int style, int pad, int firstTicket) {
+    const SeirikenLabels l = seirikenLabels(style, pad != 0, firstTicket, CellCount);
     if (l.label1Face == LabelFace::Gothic)
         setLabelFont(1, labelFont(QString::fromUtf16(kPGothicFace), m_labelFonts[1].pointSizeF()));
     else if (l.label1Face == LabelFace::Number)

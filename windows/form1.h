@@ -46,7 +46,7 @@ public:
     QImage& imgRes(int i) { return m_imgRes[i]; }
 
     // The ticket-number label texts in a numbering style (0..11), padded when pad != 0.
-    void SeirikenNumSet(int style, int pad);
+    void SeirikenNumSet(int style, int pad, int firstTicket = 1);
     void setLabelsVisible(bool on);
 
     // The rounded window shape over the client area (12 × 12 corner ellipse at 1×, scaled
@@ -185,7 +185,9 @@ private:
         void stopClock() override;
         void restartClockIfVisible() override;
         void setLabelsVisible(bool on) override { f.setLabelsVisible(on); }
-        void SeirikenNumSet(int style, int pad) override { f.SeirikenNumSet(style, pad); }
+        void SeirikenNumSet(int style, int pad, int firstTicket) override { f.SeirikenNumSet(style, pad, firstTicket); }
+        void setCellCount(int cells) override;
+        void setPageMark(const QString& text) override;
         void setLabelColor(qint32 bgr) override { f.setLabelColor(bgr); }
         qint16 tsugiwaMode() const override;
         void setTsugiwaMode(qint16 mode) override;

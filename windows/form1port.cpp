@@ -107,3 +107,7 @@ void Form1::Port::prepareWindow() {
     f.winId();
     f.ensurePolished();
 }
+
+void Form1::Port::setCellCount(int) {}
+
+void Form1::Port::setPageMark(const QString&) {}

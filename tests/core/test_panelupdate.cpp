@@ -63,6 +63,8 @@ private Q_SLOTS:
     void preview();
     void labels_data();
     void labels();
+    void labelsPastTheStandardPanel_data();
+    void labelsPastTheStandardPanel();
     void styleListTexts();
 };
 
@@ -260,8 +262,8 @@ void TestPanelUpdate::labels() {
     QFETCH(QString, label24);
     QFETCH(int, face);
     const SeirikenLabels l = seirikenLabels(style, pad);
-    for (const auto& t : l.texts)
-        QVERIFY(t.has_value());
+    for (size_t k = 0; k < l.texts.size(); ++k)
+        QCOMPARE(l.texts[k].has_value(), k < 24);
     QCOMPARE(*l.texts[0], label1);
     QCOMPARE(*l.texts[1], label2);
     QCOMPARE(*l.texts[23], label24);
@@ -269,6 +271,40 @@ void TestPanelUpdate::labels() {
     // A style outside the list writes nothing.
     const SeirikenLabels bad = seirikenLabels(12, pad);
     QVERIFY(!bad.texts[0].has_value() && bad.label1Face == LabelFace::Unchanged);
+}
+
+void TestPanelUpdate::labelsPastTheStandardPanel_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("firstTicket");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("label1");
+    QTest::addColumn<QString>("labelLast");
+    QTest::addColumn<int>("face");
+    const int num = int(LabelFace::Number), goth = int(LabelFace::Gothic);
+    QTest::newRow("48 cells, style 0") << 0 << 1 << 48 << u"１"_qs << u"４８"_qs << num;
+    QTest::newRow("48 cells, style 1") << 1 << 1 << 48 << u"０"_qs << u"４７"_qs << num;
+    QTest::newRow("30 cells, style 4") << 4 << 1 << 30 << u"無 券"_qs << u"２９"_qs << goth;
+    QTest::newRow("30 cells, style 5") << 5 << 1 << 30 << u"無 券"_qs << u"３０"_qs << goth;
+    // Page 2 of a long route: label 1 is ticket 25, a number in the digit face.
+    QTest::newRow("page 2, style 0") << 0 << 25 << 24 << u"２５"_qs << u"４８"_qs << num;
+    QTest::newRow("page 2, style 2") << 2 << 25 << 24 << u"２４"_qs << u"４７"_qs << num;
+    QTest::newRow("page 2, style 3") << 3 << 25 << 24 << u"２５"_qs << u"４８"_qs << num;
+    QTest::newRow("page 2, style 10") << 10 << 25 << 24 << u"２４"_qs << u"４７"_qs << num;
+}
+
+void TestPanelUpdate::labelsPastTheStandardPanel() {
+    QFETCH(int, style);
+    QFETCH(int, firstTicket);
+    QFETCH(int, count);
+    QFETCH(QString, label1);
+    QFETCH(QString, labelLast);
+    QFETCH(int, face);
+    const SeirikenLabels l = seirikenLabels(style, false, firstTicket, count);
+    for (size_t k = 0; k < l.texts.size(); ++k)
+        QCOMPARE(l.texts[k].has_value(), int(k) < count);
+    QCOMPARE(*l.texts[0], label1);
+    QCOMPARE(*l.texts[size_t(count - 1)], labelLast);
+    QCOMPARE(int(l.label1Face), face);
 }
 
 void TestPanelUpdate::styleListTexts() {

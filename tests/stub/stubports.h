@@ -27,7 +27,7 @@ public:
         QStringList& log;
         int cells = 24;
         QMap<int, Value> values;
-        std::array<DegitCellInfo, 49> digits{};
+        std::array<DegitCellInfo, MaxPanelCells + 1> digits{};
         qint16 mode = 0;
         bool lamp = false;
         QPoint at;
@@ -39,6 +39,12 @@ public:
         std::function<int(const QString&)> loadPicture;
 
         int cellCount() const override { return cells; }
+        void setCellCount(int c) override {
+            if (c == cells)
+                return;
+            cells = c;
+            log << QStringLiteral("cells %1").arg(c);
+        }
         void setCellValue(int c, const Value& v) override {
             if (c >= 1 && c <= cells)
                 values[c] = v;
@@ -61,7 +67,16 @@ public:
         void stopClock() override { log << QStringLiteral("clock stop"); }
         void restartClockIfVisible() override { log << QStringLiteral("clock restart"); }
         void setLabelsVisible(bool on) override { log << QStringLiteral("labels %1").arg(on); }
-        void SeirikenNumSet(int style, int pad) override { log << QStringLiteral("label texts %1 %2").arg(style).arg(pad); }
+        void SeirikenNumSet(int style, int pad, int first) override {
+            log << QStringLiteral("label texts %1 %2").arg(style).arg(pad) + (first == 1 ? QString() : QStringLiteral(" from %1").arg(first));
+        }
+        void setPageMark(const QString& text) override {
+            if (text == pageMark)
+                return;
+            pageMark = text;
+            log << QStringLiteral("page mark ") + text;
+        }
+        QString pageMark;
         void setLabelColor(qint32 bgr) override { log << QStringLiteral("label color %1").arg(bgr, 6, 16, QLatin1Char('0')); }
         qint16 tsugiwaMode() const override { return mode; }
         void setTsugiwaMode(qint16 m) override {
