@@ -14,15 +14,24 @@ QString ticketDate(const PreviewOptions& preview, const QString& keptDate, const
     }
 }
 
-DispError DispData(const DispContext& ctx, int n) {
+DispError DispCells(const DispContext& ctx, int n) {
     const FareTable& table = ctx.io.table;
     const RouteState& route = ctx.io.route;
     const InfoDigitOptions& info = ctx.options.info;
 
-    // 1. Fares of the tickets from the start section up.
-    const int cells = qMin(ctx.panel.cellCount(), FareValueColumns);
-    for (int i = route.StartKukan < 1 ? 1 : route.StartKukan; i <= cells; ++i) {
-        qint16 fare = table.value(n, i);
+    // 1. Fares of the tickets from the start section up: cell i shows ticket
+    //    firstTicket + i - 1. Past the first page, a cell whose ticket is below the start
+    //    section or beyond the fare columns shows 0, as every cell does after a setting.
+    const int first = qMax(1, ctx.firstTicket);
+    const int start = route.StartKukan < 1 ? 1 : route.StartKukan;
+    for (int i = 1; i <= ctx.panel.cellCount(); ++i) {
+        const int ticket = first + i - 1;
+        if (ticket < start || ticket > FareValueColumns) {
+            if (first > 1)
+                ctx.panel.setCellValue(i, Value(0));
+            continue;
+        }
+        qint16 fare = table.value(n, ticket);
         if (ctx.console.lateNight && fare != -1) {
             const int doubled = 2 * int(fare);
             if (doubled < -32768 || doubled > 32767)
@@ -34,7 +43,7 @@ DispError DispData(const DispContext& ctx, int n) {
 
     // 2. Information digits; the later one wins on a shared cell.
     const auto put = [&](const ListIndex& cell, const Value& v) {
-        if (const int c = cell.entry(24))
+        if (const int c = cell.entry(ctx.panel.cellCount()))
             ctx.panel.setCellValue(c, v);
     };
     if (info.stopOrderOn)
@@ -47,6 +56,14 @@ DispError DispData(const DispContext& ctx, int n) {
         if (const int k = info.dataColumn.entry(FareValueColumns))
             put(info.dataColumnCell, Value(int(table.value(n, k))));
     }
+    return {};
+}
+
+DispError DispData(const DispContext& ctx, int n) {
+    const FareTable& table = ctx.io.table;
+    const RouteState& route = ctx.io.route;
+    if (const DispError e = DispCells(ctx, n); !e.ok())
+        return e;
 
     // 3-4. Ticket date and preview.
     const QDateTime now = ctx.clock.now();

@@ -31,8 +31,12 @@ struct DispContext {
     PanelPort& panel;             // the fare cells and the stop-name line
     ConsolePort& preview;         // the ticket preview
     const Clock& clock;
+    int firstTicket = 1;          // the ticket of cell 1: 1, or 25, 49 … on later pages
 };
 
 // Shows row n (1..DataCount). On an overflow of the late-night doubling it stops at that
 // cell and returns the error; the cells written so far keep what they were given.
 DispError DispData(const DispContext& ctx, int n);
+// Its first two steps alone: the fares and the information digits of row n, as a page
+// turn writes them (the preview and the stop name stay as they are).
+DispError DispCells(const DispContext& ctx, int n);

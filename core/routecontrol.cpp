@@ -34,7 +34,52 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock}, n);
+    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket()}, n);
+}
+
+void RouteControl::applyLayout(bool cellsChanged) {
+    const TicketOptions& t = m.sim.options.tickets;
+    const RouteState& r = m.sim.io.route;
+    const int pages = pageCount(t.layout, routeTicketCount(m.sim.io.table, r.DataCount));
+    const bool offFirstPage = m_page != 0;
+    m_page = 0;
+    m_pages = pages;
+    ++m_pageGeneration;
+    if (offFirstPage || m_pages > 1)
+        showPage();
+    if ((cellsChanged || offFirstPage) && r.DataCount > 0 && !m_cleared && !busy())
+        DispCells({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket()},
+                  r.DataIndex + 1);
+    if (m_pages > 1)
+        schedulePageTurn();
+}
+
+void RouteControl::showPage() {
+    const LookOptions& look = m.sim.options.look;
+    m.panel.SeirikenNumSet(look.labelStyle.index, look.labelPad, firstTicket());
+    m.panel.setPageMark(m_pages > 1 ? QStringLiteral("%1/%2").arg(m_page + 1).arg(m_pages) : QString());
+}
+
+void RouteControl::schedulePageTurn() {
+    const int seconds = qBound(PageSecondsMin, int(m.sim.options.tickets.pageSeconds), PageSecondsMax);
+    m.host.clock.after(seconds * 1000, m_life.guard([this, g = m_pageGeneration] { turnPage(g); }));
+}
+
+void RouteControl::turnPage(int generation) {
+    if (generation != m_pageGeneration || m_pages <= 1)
+        return;
+    // A held panel (lamp test, a step waiting for its sound, a cleared display) keeps its
+    // page until the next turn.
+    if (!busy() && !m_cleared) {
+        m_page = (m_page + 1) % m_pages;
+        showPage();
+        const RouteState& r = m.sim.io.route;
+        m.panel.setCellsZero();
+        // An overflow of the late-night doubling was reported when the row was shown.
+        DispCells({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket()},
+                  r.DataIndex + 1);
+    }
+    schedulePageTurn();
 }
 
 void RouteControl::show(int n) {
@@ -134,7 +179,9 @@ void RouteControl::finishReset(qint16 keptMode) {
     route.KeptDate = options.preview.dateMode.chosen() == DateFixed ? options.preview.fixedDate : ticketDateText(today);
     m.panel.setTsugiwaMode(keptMode);
 
-    // An overflow here ends the setting in its general error report.
+    // The new route's pages start at the first; an overflow here ends the setting in its
+    // general error report.
+    applyLayout();
     show(route.DataIndex + 1);
     release();
 }

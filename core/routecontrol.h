@@ -18,6 +18,7 @@
 #include "host.h"
 #include "panelport.h"
 #include "simulation.h"
+#include "ticketlayout.h"
 
 enum class KeyTarget { Route, Section };
 
@@ -78,6 +79,19 @@ public:
     // Whether "表示消去" is pressed: the panel stays blank until it is released.
     bool displayCleared() const { return m_cleared; }
 
+    // Pages of tickets on the "24枠・ページ切替" layout: the page up (from 0), how many the
+    // route takes, and the ticket of cell 1. Each page stays up for the option's seconds;
+    // a turn writes the fares and information digits of the current row alone, and waits
+    // while a setting, a step or a cleared display holds the panel.
+    int page() const { return m_page; }
+    int pages() const { return m_pages; }
+    int firstTicket() const { return m_page * StandardCells + 1; }
+    // After a route setting or a change of the layout: back to the first page, the pages
+    // counted again, the labels and page mark shown; when the cells changed (another cell
+    // count, or a page other than the first was up), the current row's cells are written
+    // again.
+    void applyLayout(bool cellsChanged = false);
+
     // Shows row n; an overflow is reported and the panel stays as far as it got.
     void show(int n);
 
@@ -89,6 +103,9 @@ public:
 
 private:
     DispError dispRow(int n);
+    void showPage();
+    void schedulePageTurn();
+    void turnPage(int generation);
     void finishReset(qint16 keptMode);
     void commitAnnouncements(const TapeLoadResult& result, AnnouncementTable&& table, const QString& fileName);
 
@@ -98,5 +115,8 @@ private:
     bool m_waitShown = false;
     bool m_cleared = false;
     bool m_tapeUsable = true;  // the last announcement load succeeded (or none was made)
+    int m_page = 0;
+    int m_pages = 1;
+    int m_pageGeneration = 0;  // a turn scheduled before the last applyLayout does nothing
     Lifetime m_life;
 };

@@ -109,8 +109,12 @@ void Session::start() {
 void Session::SetProp() {
     m_options.Form_Load();
     const LookOptions& look = m_sim.options.look;
+    // The ticket layout's cells first, so that every cell and label takes the look.
+    const int cells = cellCountOf(m_sim.options.tickets.layout);
+    const bool cellsChanged = cells != m_panel.cellCount();
+    m_panel.setCellCount(cells);
     m_panel.setLabelsVisible(look.labelsOn != 0);
-    m_panel.SeirikenNumSet(look.labelStyle.index, look.labelPad, 1);
+    m_panel.SeirikenNumSet(look.labelStyle.index, look.labelPad, m_route.firstTicket());
     // Reading the backlight mode is the console's first use: its load runs here.
     loadConsole();
     const int mode = m_sim.console.backlight;
@@ -118,6 +122,8 @@ void Session::SetProp() {
     m_panel.setDigitColors(cellColors(look));
     m_panel.setLineLook(lineLook(m_sim.options));
     ::Option4_Click(m_panel, look, mode, m_boxes);
+    // The pages start again at the first, and new cells show the current row.
+    m_route.applyLayout(cellsChanged);
 }
 
 SettingsRecord Session::currentRecord() const {

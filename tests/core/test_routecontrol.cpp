@@ -85,6 +85,10 @@ private Q_SLOTS:
     void simulationsShareNothing();
     void failedSettingChangesNothing_data();
     void failedSettingChangesNothing();
+    void pagesOfALongRoute_data();
+    void pagesOfALongRoute();
+    void pagesWaitWhileThePanelIsHeld_data();
+    void pagesWaitWhileThePanelIsHeld();
 };
 
 void TestRouteControl::entryTexts_data() {
@@ -387,6 +391,107 @@ void TestRouteControl::synchronousStepWaitsForItsSound() {
     // Nothing waits, so the console never shows itself busy.
     QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "preview clear", "events", "tsugiwa -1", "chimei 停3"}));
     QVERIFY(fx.host.idle());
+}
+
+void TestRouteControl::pagesOfALongRoute_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("rows");  // the route's stops; stop n has ticket n
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("26 tickets on pages") << int(TicketLayout::Pages) << 26 << 2 << "1/2";
+    QTest::newRow("49 tickets on pages") << int(TicketLayout::Pages) << 49 << 3 << "1/3";
+    // A route that fits never turns a page, and no page mark shows.
+    QTest::newRow("24 tickets on pages") << int(TicketLayout::Pages) << 24 << 1 << "";
+    QTest::newRow("26 tickets, standard layout") << int(TicketLayout::Standard) << 26 << 1 << "";
+}
+
+void TestRouteControl::pagesOfALongRoute() {
+    QFETCH(int, layout);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    QFETCH(QString, mark);
+    Fixture fx(rows);
+    fx.options.tickets.layout = ticketLayoutFromNumber(layout);
+    fx.options.tickets.pageSeconds = 3;
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
+    QCOMPARE(fx.control.pages(), pages);
+    QCOMPARE(fx.rec.panel.pageMark, mark);
+    QCOMPARE(fx.rec.panel.values.value(24), Value(10 + 23));
+    if (pages == 1) {
+        QVERIFY(fx.host.idle());
+        return;
+    }
+    // Stop 5, then page 2 after the page's seconds: cell 1 shows ticket 25 (its column
+    // holds the stop number less 2), the cells past ticket 26... their own columns (0).
+    for (int i = 0; i < 4; ++i)
+        fx.control.DataStep(1);
+    fx.host.log.clear();
+    fx.host.advance(2999);
+    QCOMPARE(fx.control.page(), 0);
+    fx.host.advance(1);
+    QCOMPARE(fx.control.page(), 1);
+    QCOMPARE(fx.rec.panel.pageMark, QStringLiteral("2/%1").arg(pages));
+    QVERIFY(fx.host.log.contains(QStringLiteral("label texts 0 0 from 25")));
+    QCOMPARE(fx.rec.panel.values.value(1), Value(3));
+    QCOMPARE(fx.rec.panel.values.value(2), Value(0));
+    // A turn writes the cells alone: the stop name, the preview and the events stay.
+    QCOMPARE(fx.host.log.filter(QRegularExpression(QStringLiteral("^(chimei|tsugiwa|events|preview)"))), QStringList{});
+    // A step shows the new row on the page that is up.
+    fx.control.DataStep(1);
+    QCOMPARE(fx.control.page(), 1);
+    QCOMPARE(fx.rec.panel.values.value(1), Value(4));
+    // Round the pages and back to the first.
+    fx.host.advance(3000 * (pages - 1));
+    QCOMPARE(fx.control.page(), 0);
+    QCOMPARE(fx.rec.panel.pageMark, QStringLiteral("1/%1").arg(pages));
+    QCOMPARE(fx.rec.panel.values.value(1), Value(60));
+    // A new route setting starts again at the first page.
+    fx.host.advance(3000);
+    QCOMPARE(fx.control.page(), 1);
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
+    QCOMPARE(fx.control.page(), 0);
+    QCOMPARE(fx.rec.panel.values.value(1), Value(10));
+}
+
+void TestRouteControl::pagesWaitWhileThePanelIsHeld_data() {
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<int>("untilTurn");  // from the check, when the first free turn comes
+    // Pages of 2 s from a setting at 0 s; the panel is held from 1 s, checked at 3 s.
+    QTest::newRow("display cleared, released at 3 s") << "clear" << 1000;
+    QTest::newRow("a 5 s synchronous step sound") << "sync" << 3000;
+    // A new setting starts its pages again: its first turn is 2 s after its lamp test.
+    QTest::newRow("the lamp test of a new setting") << "lamp" << 3000;
+}
+
+void TestRouteControl::pagesWaitWhileThePanelIsHeld() {
+    QFETCH(QString, hold);
+    QFETCH(int, untilTurn);
+    Fixture fx(26);
+    fx.options.tickets.layout = TicketLayout::Pages;
+    fx.options.tickets.pageSeconds = 2;
+    fx.reset(QStringLiteral("12"), QStringLiteral("1"));
+    fx.host.advance(1000);
+    if (hold == QLatin1String("clear")) {
+        fx.control.DisplayClear(true);
+    } else if (hold == QLatin1String("sync")) {
+        fx.options.sound.stepPlaying.choose(PlaySync);
+        fx.host.cueLengthMs = 5000;
+        fx.control.DataStep(1);
+    } else {
+        fx.setRoute(QStringLiteral("12"), QStringLiteral("1"));
+        fx.control.RouteReset(1);
+    }
+    fx.host.log.clear();
+    fx.host.advance(2000);
+    QCOMPARE(fx.control.page(), 0);
+    QCOMPARE(fx.host.log.filter(QStringLiteral("label texts")), QStringList{});
+    // The turn comes at the next period once the panel is free.
+    if (hold == QLatin1String("clear"))
+        fx.control.DisplayClear(false);
+    fx.host.advance(untilTurn - 1);
+    QCOMPARE(fx.control.page(), 0);
+    fx.host.advance(1);
+    QCOMPARE(fx.control.page(), 1);
 }
 
 void TestRouteControl::requestsWhileBusyAreIgnored_data() {

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void optionsBox();
     void versionBox();
     void quitSequence();
+    void ticketLayoutAppliedWithTheLook_data();
+    void ticketLayoutAppliedWithTheLook();
 };
 
 void TestSession::firstStart() {
@@ -295,6 +297,31 @@ void TestSession::quitSequence() {
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(readPanelZoom(panelZoomPath(path)), 1.0);
     QVERIFY(QFileInfo::exists(panelZoomPath(path)));
+}
+
+void TestSession::ticketLayoutAppliedWithTheLook_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QStringList>("look");  // SetProp's lines up to the labels' texts
+    QTest::newRow("standard: as ever") << int(TicketLayout::Standard) << QStringList{"labels 0", "label texts 0 0"};
+    QTest::newRow("pages: the 24 cells") << int(TicketLayout::Pages) << QStringList{"labels 0", "label texts 0 0"};
+    QTest::newRow("48 cells before their labels")
+        << int(TicketLayout::Cells48) << QStringList{"cells 48", "labels 0", "label texts 0 0"};
+}
+
+void TestSession::ticketLayoutAppliedWithTheLook() {
+    QFETCH(int, layout);
+    QFETCH(QStringList, look);
+    Rig rig;
+    rig.session.SetProp();
+    rig.host.log.clear();
+    rig.sim.options.tickets.layout = ticketLayoutFromNumber(layout);
+    rig.session.SetProp();
+    QCOMPARE(rig.host.log.mid(0, look.size()), look);
+    QCOMPARE(rig.ports.panel.cellCount(), cellCountOf(ticketLayoutFromNumber(layout)));
+    // Back to the standard panel.
+    rig.sim.options.tickets.layout = TicketLayout::Standard;
+    rig.session.SetProp();
+    QCOMPARE(rig.ports.panel.cellCount(), 24);
 }
 
 QTEST_MAIN(TestSession)
