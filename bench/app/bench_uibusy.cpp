@@ -2,7 +2,9 @@
 // stop is stepped with a synchronous sound: each piece between two returns to the event
 // loop is timed on its own (the program on the recording host, offscreen windows). The
 // waits themselves (the lamp test's three seconds, the sound) are not busy time.
-// Target: every piece under 50 ms.
+// Target: every piece under 50 ms. A page turn of a long route (tickets 25 to 30 on the
+// second page) takes at most 2 ms, like a step; a step on the 48-cell panel at most twice
+// what it takes on the 24 cells.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -113,6 +115,39 @@ void BM_SynchronousStepEnd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SynchronousStepEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A long route on the page layout (one second a page), set from section 1.
+struct PagedProgram : Program {
+    explicit PagedProgram(TicketLayout layout) {
+        sim.options.tickets = {layout, 1};
+        sim.options.sound.stepPlaying.choose(PlayAsync);
+        app.SetProp();
+        app.ctl().resetButton(1)->click();
+        host.advance(LampTestMs);
+        QCoreApplication::processEvents();
+    }
+};
+
+// One page turn: the labels, the page mark and the cells of the page, painted.
+void BM_PageTurn(benchmark::State& state) {
+    PagedProgram p(TicketLayout::Pages);
+    for (auto _ : state)
+        state.SetIterationTime(seconds([&] { p.host.advance(1000); }));
+}
+BENCHMARK(BM_PageTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "データ送り" with an asynchronous sound, all cells painted: 24 cells, then 48.
+void BM_StepOnThePanel(benchmark::State& state) {
+    PagedProgram p(state.range(0) == 48 ? TicketLayout::Cells48 : TicketLayout::Standard);
+    for (auto _ : state) {
+        if (p.sim.io.route.DataIndex + 1 >= p.sim.io.route.DataCount) {
+            p.app.ctl().resetButton(1)->click();
+            p.host.advance(LampTestMs);
+        }
+        state.SetIterationTime(seconds([&] { p.app.ctl().stepButton(1)->click(); }));
+    }
+}
+BENCHMARK(BM_StepOnThePanel)->Arg(24)->Arg(48)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
