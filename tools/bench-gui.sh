@@ -13,16 +13,18 @@
 #     the start until both windows are mapped
 #   the line presenter thread, window pixels on the socket: CPU and wake-ups while the
 #     long name scrolls
+# and the start with the 48-cell ticket layout beside the standard one (target: at most
+# 1.1 times).
 # The last two figures need bench/zelmora-xprobe (built where Xlib, MIT-SHM and XTEST are
 # found), which the start also uses.
 # Usage: tools/bench-gui.sh BUILD_DIR [RUNS]
 #   BENCH_SECONDS  seconds of each CPU measurement (10)
-#   BENCH_SECTIONS the sections to run, of "start scroll keys" (all)
+#   BENCH_SECTIONS the sections to run, of "start layouts scroll keys" (all)
 set -eu
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 seconds=${BENCH_SECONDS:-10}
-sections=" ${BENCH_SECTIONS:-start scroll keys} "
+sections=" ${BENCH_SECTIONS:-start layouts scroll keys} "
 section() { case "$sections" in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 work=$(mktemp -d)
 # Everything this script starts is stopped by its pid on the way out (`jobs -p` inside
@@ -135,6 +137,33 @@ if section start; then
     on_off "warm-up threads (off: ZELMORA_NO_WARMUP=1)" "$work/start" "$work/start-ZELMORA_NO_WARMUP=1"
     on_off "session-bus workaround (off: ZELMORA_NO_BUS_WORKAROUND=1; here $bus)" "$work/start" "$work/start-ZELMORA_NO_BUS_WORKAROUND=1"
     on_off "sound module's loading thread (off: ZELMORA_NO_SOUND_THREAD=1)" "$work/start" "$work/start-ZELMORA_NO_SOUND_THREAD=1"
+fi
+
+# The start with the 48-cell layout beside the standard one: two copies of the program,
+# each with a settings file of its own beside it (a program keeps its settings in its
+# folder when it may write there), started in turns.
+if section layouts; then
+    for l in standard cells48; do
+        mkdir -p "$work/$l"
+        cp "$build/zelmora" "$work/$l/"
+        "$build/zelmora-settings" defaults "$work/$l/zelmora.in4"
+        "$build/zelmora-settings" set "$work/$l/zelmora.in4" tickets.layout=$l >/dev/null
+        : > "$work/start-$l"
+    done
+    echo "start with a ticket layout until both windows are mapped (ms), $starts starts of each, in turns"
+    for i in $(seq "$starts"); do
+        for l in standard cells48; do
+            t0=$(date +%s%N)
+            (cd "$work" && exec "$work/$l/zelmora" >/dev/null 2>&1) & pid=$!
+            until_mapped "$t0" '集中操作盤,Zelmora - 型番' >> "$work/start-$l"
+            quit_program
+            sleep 0.3
+        done
+    done
+    echo "  standard (24 cells): $(stats < "$work/start-standard")"
+    echo "  48 cells:            $(stats < "$work/start-cells48")"
+    paste "$work/start-cells48" "$work/start-standard" | awk '$2 > 0 { print $1 / $2 }' | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR) printf "  48 cells / standard: median %.2f of the pairs (target at most 1.1)\n", v[int((NR + 1) / 2)] }'
 fi
 
 # The console: its window id in w, the top-left corner of its client area in x, y. Its
