@@ -9,10 +9,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QWindow>
@@ -470,6 +472,29 @@ QButtonGroup* frmOption::bindOptions(const std::array<QRadioButton*, N>& buttons
     return group;
 }
 
+void frmOption::bindSpin(QSpinBox* box, std::function<qint16&(OptionValues&)> field) {
+    connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
+        if (!m_loading)
+            field(m_values) = static_cast<qint16>(value);
+    });
+    m_loaders.push_back([this, box, field] { box->setValue(field(m_values)); });
+}
+
+void frmOption::bindLayout(const std::array<QRadioButton*, TicketLayoutCount>& buttons) {
+    auto* group = new QButtonGroup(this);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        group->addButton(buttons[static_cast<size_t>(k)], k);
+    connect(group, &QButtonGroup::idToggled, this, [this](int k, bool on) {
+        if (m_loading || !on)
+            return;
+        m_values.tickets.layout = static_cast<TicketLayout>(k);
+        applyRules();
+    });
+    m_loaders.push_back([this, buttons] {
+        buttons[static_cast<size_t>(ticketLayoutFromNumber(int(m_values.tickets.layout)))]->setChecked(true);
+    });
+}
+
 template QButtonGroup* frmOption::bindOptions<2>(const std::array<QRadioButton*, 2>&, std::function<OptionGroup<2>&(OptionValues&)>);
 template QButtonGroup* frmOption::bindOptions<3>(const std::array<QRadioButton*, 3>&, std::function<OptionGroup<3>&(OptionValues&)>);
 
@@ -489,6 +514,9 @@ void frmOption::loadControls() {
 
 void frmOption::applyRules() {
     const OptionValues& v = m_values;
+    const bool pages = turnsPages(v.tickets.layout);
+    m_spnPageSeconds->setEnabled(pages);
+    m_lblPageSeconds->setEnabled(pages);
     m_ticketGroup->setEnabled(v.look.labelsOn != 0);
     const InfoDigitOptions& info = v.info;
     m_Combo4[0]->setEnabled(info.stopOrderOn != 0);

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "app/composition.h"
 #include "controls/digit/digitcell.h"
@@ -149,6 +151,13 @@ private Q_SLOTS:
     void pluginPathLoadsNothing();
     void pagesBuiltLater_data();
     void pagesBuiltLater();
+    void ticketLayoutFrame();
+    void ticketLayoutChoice_data();
+    void ticketLayoutChoice();
+    void pageSeconds_data();
+    void pageSeconds();
+    void okAppliesTicketLayout_data();
+    void okAppliesTicketLayout();
 };
 
 void TestFrmOption::window() {
@@ -864,6 +873,140 @@ void TestFrmOption::pagesBuiltLater() {
         ++compared;
     }
     QVERIFY(compared > 50);
+}
+
+// The layout frame on page 0: its caption, and its five options captioned in the order of
+// the layouts and placed in reading order, with the page time beside "24枠・ページ切替".
+void TestFrmOption::ticketLayoutFrame() {
+    Dialog d;
+    auto* frame = d.ctl<QGroupBox>(QStringLiteral("ticketLayoutGroup"));
+    QVERIFY(frame);
+    QCOMPARE(frame->title(), QStringLiteral("運賃表示の枠"));
+    QVERIFY(d.ctl(QStringLiteral("page(0)"))->isAncestorOf(frame));
+    const QStringList captions{QStringLiteral("24枠（標準）"), QStringLiteral("24枠・ページ切替"), QStringLiteral("30枠"),
+                               QStringLiteral("36枠"), QStringLiteral("48枠")};
+    QStringList shown;
+    QRect previous;
+    for (int i = 0; i < TicketLayoutCount; ++i) {
+        auto* b = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(i));
+        QVERIFY(b);
+        QCOMPARE(b->parentWidget(), frame);
+        shown << b->text();
+        const QRect r = b->geometry();
+        QVERIFY(frame->contentsRect().contains(r));
+        if (i > 0)
+            QVERIFY2(r.top() > previous.top() || (r.top() == previous.top() && r.left() > previous.right()), qPrintable(b->text()));
+        previous = r;
+    }
+    QCOMPARE(shown, captions);
+    auto* seconds = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    auto* caption = d.ctl<QLabel>(QStringLiteral("lblPageSeconds"));
+    QVERIFY(seconds && caption);
+    QCOMPARE(caption->text(), QStringLiteral("ページ切替"));
+    QCOMPARE(seconds->suffix(), QStringLiteral("秒"));
+    QCOMPARE(seconds->minimum(), 1);
+    QCOMPARE(seconds->maximum(), 30);
+    QCOMPARE(seconds->value(), 4);
+    // On the row of "24枠・ページ切替", right of it.
+    const QRect pages = d.ctl(QStringLiteral("optTicketLayout(1)"))->geometry();
+    QVERIFY(caption->geometry().left() > pages.right() && seconds->geometry().left() > caption->geometry().right());
+    QVERIFY(seconds->geometry().center().y() - pages.center().y() <= 1 && pages.center().y() - seconds->geometry().center().y() <= 1);
+}
+
+// Choosing a layout by its option writes it through at once; the page time is usable only
+// while "24枠・ページ切替" is chosen.
+void TestFrmOption::ticketLayoutChoice_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("secondsUsable");
+    QTest::newRow("standard, from 48 cells") << int(TicketLayout::Cells48) << int(TicketLayout::Standard) << false;
+    QTest::newRow("pages") << int(TicketLayout::Standard) << int(TicketLayout::Pages) << true;
+    QTest::newRow("30 cells, from pages") << int(TicketLayout::Pages) << int(TicketLayout::Cells30) << false;
+    QTest::newRow("36 cells") << int(TicketLayout::Standard) << int(TicketLayout::Cells36) << false;
+    QTest::newRow("48 cells, from pages") << int(TicketLayout::Pages) << int(TicketLayout::Cells48) << false;
+}
+
+void TestFrmOption::ticketLayoutChoice() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, secondsUsable);
+    Dialog d;
+    d.values.tickets.layout = static_cast<TicketLayout>(from);
+    d.dialog.hide();
+    d.dialog.show();  // shows the value
+    auto* seconds = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    auto* caption = d.ctl<QLabel>(QStringLiteral("lblPageSeconds"));
+    QVERIFY(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(from))->isChecked());
+    QCOMPARE(seconds->isEnabled(), from == int(TicketLayout::Pages));
+    OptionValues expected = d.values;
+    expected.tickets.layout = static_cast<TicketLayout>(to);
+    auto* option = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(to));
+    clickMark(option);
+    QVERIFY(option->isChecked());
+    QCOMPARE(int(d.values.tickets.layout), to);
+    QCOMPARE(seconds->isEnabled(), secondsUsable);
+    QCOMPARE(caption->isEnabled(), secondsUsable);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        QCOMPARE(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(k))->isChecked(), k == to);
+    // Only the layout changed.
+    QCOMPARE(d.values, expected);
+}
+
+// The page time typed into its box is written through at once; what the box refuses
+// leaves the value.
+void TestFrmOption::pageSeconds_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("12") << "12" << 12;
+    QTest::newRow("30") << "30" << 30;
+    QTest::newRow("45: the 5 is refused") << "45" << 4;
+}
+
+void TestFrmOption::pageSeconds() {
+    QFETCH(QString, typed);
+    QFETCH(int, seconds);
+    Dialog d;
+    clickMark(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(1)")));
+    auto* box = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    QVERIFY(box->isEnabled());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->value(), seconds);
+    QCOMPARE(int(d.values.tickets.pageSeconds), seconds);
+    // The arrows too.
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(int(d.values.tickets.pageSeconds), qMax(seconds - 1, 1));
+    // The box shows the value when the dialog is shown again.
+    d.values.tickets.pageSeconds = 17;
+    d.dialog.hide();
+    d.dialog.show();
+    QCOMPARE(box->value(), 17);
+}
+
+// "OK" asks for SetProp while the values hold the chosen layout and page time.
+void TestFrmOption::okAppliesTicketLayout_data() {
+    QTest::addColumn<int>("layout");
+    for (int i = 0; i < TicketLayoutCount; ++i)
+        QTest::addRow("%d", i) << i;
+}
+
+void TestFrmOption::okAppliesTicketLayout() {
+    QFETCH(int, layout);
+    Dialog d;
+    d.values.tickets.layout = layout == 0 ? TicketLayout::Cells36 : TicketLayout::Standard;
+    d.dialog.hide();
+    d.dialog.show();
+    clickMark(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(layout)));
+    if (layout == int(TicketLayout::Pages))
+        d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"))->setValue(9);
+    std::optional<TicketOptions> atApply;
+    connect(&d.dialog, &frmOption::SetPropRequested, this, [&] { atApply = d.values.tickets; });
+    QTest::mouseClick(d.ctl<QPushButton>(QStringLiteral("Command4")), Qt::LeftButton);
+    QVERIFY(atApply);
+    QCOMPARE(int(atApply->layout), layout);
+    QCOMPARE(int(atApply->pageSeconds), layout == int(TicketLayout::Pages) ? 9 : 4);
 }
 
 QTEST_MAIN(TestFrmOption)
