@@ -312,7 +312,13 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     restoreText(pv.fixedDate, s.preview.fixedDate);
     loadControlsIfBuilt();
 
-    // 8. The stored plugin; whether it loads does not matter here.
+    // 8. The ticket layout of the extension block: a number of no layout is the standard
+    //    layout, the page time is held to 1..30 s.
+    v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
+    v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
+    loadControlsIfBuilt();
+
+    // 9. The stored plugin; whether it loads does not matter here.
     SetPlgin(pv.pluginPath);
 }
 

@@ -78,8 +78,8 @@ public:
     // and restoring them into the dialog field by field in the order of the settings
     // layout, each as if the user had set it (an option set chooses it and clears its
     // partners, one cleared is only cleared; a list index outside the list chooses
-    // nothing). Restoring re-applies the backlight mode after the panel fields and ends
-    // with SetPlgin on the plugin path.
+    // nothing). Restoring re-applies the backlight mode after the panel fields, restores
+    // the ticket layout after the preview fields and ends with SetPlgin on the plugin path.
     void GetOptionInfo(OptionValues& out) const;
     void SetOptionInfo(const OptionValues& in);
 

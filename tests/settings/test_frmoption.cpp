@@ -158,6 +158,8 @@ private Q_SLOTS:
     void pageSeconds();
     void okAppliesTicketLayout_data();
     void okAppliesTicketLayout();
+    void restoreTicketOptions_data();
+    void restoreTicketOptions();
 };
 
 void TestFrmOption::window() {
@@ -1007,6 +1009,72 @@ void TestFrmOption::okAppliesTicketLayout() {
     QVERIFY(atApply);
     QCOMPARE(int(atApply->layout), layout);
     QCOMPARE(int(atApply->pageSeconds), layout == int(TicketLayout::Pages) ? 9 : 4);
+}
+
+// Restoring the ticket layout and page time, after the other fields: a layout number of no
+// layout is the standard one, the time is held to 1..30 s; the same on the values alone
+// while the pages are not built, and the controls show it once they are.
+void TestFrmOption::restoreTicketOptions_data() {
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<int>("storedLayout");
+    QTest::addColumn<int>("storedSeconds");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("seconds");
+    for (const bool built : {true, false}) {
+        const auto row = [built](const char* name, int storedLayout, int storedSeconds, int layout, int seconds) {
+            QTest::addRow("%s, %s", built ? "built" : "not built", name) << built << storedLayout << storedSeconds << layout << seconds;
+        };
+        row("standard, 1 s", 0, 1, 0, 1);
+        row("pages, 9 s", 1, 9, 1, 9);
+        row("30 cells, 30 s", 2, 30, 2, 30);
+        row("36 cells", 3, 4, 3, 4);
+        row("48 cells", 4, 4, 4, 4);
+        row("layout 5", 5, 4, 0, 4);
+        row("layout -1", -1, 6, 0, 6);
+        row("layout 32767", 32767, 4, 0, 4);
+        row("0 s", 1, 0, 1, 1);
+        row("-3 s", 1, -3, 1, 1);
+        row("31 s", 1, 31, 1, 30);
+        row("1000 s, layout 7", 7, 1000, 0, 30);
+    }
+}
+
+void TestFrmOption::restoreTicketOptions() {
+    QFETCH(bool, built);
+    QFETCH(int, storedLayout);
+    QFETCH(int, storedSeconds);
+    QFETCH(int, layout);
+    QFETCH(int, seconds);
+    StubHost host;
+    CustomColors custom{};
+    OptionValues values;
+    values.tickets = {TicketLayout::Cells36, 12};  // off the defaults, so any result shows
+    frmOption dialog(values, host, custom, host, nullptr, nullptr, built ? frmOption::Pages::Now : frmOption::Pages::AtFirstShow);
+    dialog.ensureLoaded();
+    OptionValues record = offDefaults();
+    record.tickets.layout = static_cast<TicketLayout>(storedLayout);
+    record.tickets.pageSeconds = static_cast<qint16>(storedSeconds);
+    // Not yet at the backlight step.
+    bool reapplied = false;
+    connect(&dialog, &frmOption::backlightReapplyRequested, this, [&] {
+        reapplied = true;
+        QVERIFY(values.tickets == (TicketOptions{TicketLayout::Cells36, 12}));
+    });
+    dialog.SetOptionInfo(record);
+    QVERIFY(reapplied);
+    OptionValues expected = record;
+    expected.tickets = {static_cast<TicketLayout>(layout), static_cast<qint16>(seconds)};
+    QCOMPARE(values, expected);
+    QCOMPARE(dialog.findChild<QSpinBox*>() != nullptr, built);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(values, expected);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        QCOMPARE(dialog.findChild<QRadioButton*>(QStringLiteral("optTicketLayout(%1)").arg(k))->isChecked(), k == layout);
+    auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("spnPageSeconds"));
+    QCOMPARE(box->value(), seconds);
+    QCOMPARE(box->isEnabled(), layout == int(TicketLayout::Pages));
 }
 
 QTEST_MAIN(TestFrmOption)
