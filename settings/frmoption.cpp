@@ -27,12 +27,18 @@
 
 namespace {
 
-// The number of entries of each list, for the restore's range check.
-constexpr int kCells = 24;
+// The number of entries of each list, for the restore's range check; a cell list has the
+// cells of the ticket layout (cellCountOf).
 constexpr int kColumns = 150;
 constexpr int kFaceRules = 5;
 constexpr int kTsugiwaModes = 3;
 constexpr int kTsugiwaFaceRules = 4;
+
+// The cells the information digits are shown in: stop order, ticket number, route number,
+// the data column's value.
+std::array<ListIndex*, 4> chosenCells(InfoDigitOptions& info) {
+    return {&info.stopOrderCell, &info.ticketNumberCell, &info.routeNumberCell, &info.dataColumnCell};
+}
 
 // Restoring one stored value into a control's value, as setting the control would.
 void restoreText(QString& field, const QString& stored) { field = stored; }
@@ -205,10 +211,11 @@ void frmOption::ensureLoaded() {
 }
 
 void frmOption::fillLists() {
+    const int cellCount = cellCountOf(m_values.tickets.layout);
     QStringList cells, columns;
     for (int n = 1; n <= kColumns; ++n) {
         columns << QString::number(n);
-        if (n <= kCells)
+        if (n <= cellCount)
             cells << QString::number(n);
     }
     for (int i = 0; i < 4; ++i) {
@@ -258,21 +265,23 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     // 2. The current backlight mode once more.
     Q_EMIT backlightReapplyRequested();
 
-    // 3. Fields 20 to 32: digit colours and the information digits.
+    // 3. Fields 20 to 32: digit colours and the information digits, their cells those of
+    //    the layout restored in step 8.
+    const int cells = cellCountOf(ticketLayoutFromNumber(int(s.tickets.layout)));
     restoreColor(look.digitBack, s.look.digitBack);
     restoreColor(look.digitBase, s.look.digitBase);
     restoreColor(look.digitLit, s.look.digitLit);
     InfoDigitOptions& info = v.info;
     restoreCheck(info.stopOrderOn, s.info.stopOrderOn);
-    restoreList(info.stopOrderCell, s.info.stopOrderCell, kCells);
+    restoreList(info.stopOrderCell, s.info.stopOrderCell, cells);
     restoreCheck(info.countFromZero, s.info.countFromZero);
     restoreCheck(info.ticketNumberOn, s.info.ticketNumberOn);
-    restoreList(info.ticketNumberCell, s.info.ticketNumberCell, kCells);
+    restoreList(info.ticketNumberCell, s.info.ticketNumberCell, cells);
     restoreCheck(info.routeNumberOn, s.info.routeNumberOn);
-    restoreList(info.routeNumberCell, s.info.routeNumberCell, kCells);
+    restoreList(info.routeNumberCell, s.info.routeNumberCell, cells);
     restoreCheck(info.dataColumnOn, s.info.dataColumnOn);
     restoreList(info.dataColumn, s.info.dataColumn, kColumns);
-    restoreList(info.dataColumnCell, s.info.dataColumnCell, kCells);
+    restoreList(info.dataColumnCell, s.info.dataColumnCell, cells);
     loadControlsIfBuilt();
     // 4. The preview digit, as after a digit colour button.
     if (m_pages)
@@ -493,8 +502,13 @@ void frmOption::bindLayout(const std::array<QRadioButton*, TicketLayoutCount>& b
     connect(group, &QButtonGroup::idToggled, this, [this](int k, bool on) {
         if (m_loading || !on)
             return;
+        // The cell lists offer the layout's cells: a chosen cell it lacks becomes none.
         m_values.tickets.layout = static_cast<TicketLayout>(k);
-        applyRules();
+        const int cells = cellCountOf(m_values.tickets.layout);
+        for (ListIndex* chosen : chosenCells(m_values.info))
+            if (chosen->index >= cells)
+                chosen->index = -1;
+        loadControls();
     });
     m_loaders.push_back([this, buttons] {
         buttons[static_cast<size_t>(ticketLayoutFromNumber(int(m_values.tickets.layout)))]->setChecked(true);
@@ -511,11 +525,25 @@ void frmOption::loadControlsIfBuilt() {
 
 void frmOption::loadControls() {
     m_loading = true;
+    fitCellLists();
     for (const auto& load : m_loaders)
         load();
     m_loading = false;
     refreshPreviewDigit();
     applyRules();
+}
+
+void frmOption::fitCellLists() {
+    const int cells = cellCountOf(m_values.tickets.layout);
+    for (size_t i = 0; i < 4; ++i) {
+        QComboBox* list = m_Combo4[i];
+        if (list->count() == 0)
+            continue;  // filled by the load step
+        while (list->count() > cells)
+            list->removeItem(list->count() - 1);
+        while (list->count() < cells)
+            list->addItem(QString::number(list->count() + 1));
+    }
 }
 
 void frmOption::applyRules() {

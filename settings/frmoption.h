@@ -144,6 +144,9 @@ private:
 
     // Sets every control from the values, then applies the enabling rules.
     void loadControls();
+    // The information digits' cell lists take the entries 1..cellCountOf(layout); the
+    // values are left as they are (the loaders show an index past a list as none).
+    void fitCellLists();
     void loadControlsIfBuilt();
     // The enabling rules: the page seconds, ticket-number group, information digit lists,
     // the three panel groups, the two preview groups.
@@ -192,8 +195,9 @@ private:
     // Information digits ("情報用数字の設定"): 0 stop order, 1 ticket number, 2 route number,
     // 3 a data column's value, each shown in a chosen cell; 4 "0から数える" (stop order from 0).
     std::array<QCheckBox*, 5> m_Check3{};
-    // Their lists: the cell (1..24) of 0 stop order, 1 ticket number, 2 route number,
-    // 3 the data column's value; 4 that data column (1..150).
+    // Their lists: the cell (1 to the ticket layout's cell count: 24, 30, 36 or 48) of
+    // 0 stop order, 1 ticket number, 2 route number, 3 the data column's value; 4 that data
+    // column (1..150).
     std::array<QComboBox*, 5> m_Combo4{};
     // Page 3.
     std::array<ColorButton*, 3> m_Command9{};  // stop name 0 background, 1 text; 2 "次は" colour

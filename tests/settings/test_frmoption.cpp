@@ -160,6 +160,10 @@ private Q_SLOTS:
     void okAppliesTicketLayout();
     void restoreTicketOptions_data();
     void restoreTicketOptions();
+    void cellListsFollowLayout_data();
+    void cellListsFollowLayout();
+    void restoreCellsByLayout_data();
+    void restoreCellsByLayout();
 };
 
 void TestFrmOption::window() {
@@ -1075,6 +1079,139 @@ void TestFrmOption::restoreTicketOptions() {
     auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("spnPageSeconds"));
     QCOMPARE(box->value(), seconds);
     QCOMPARE(box->isEnabled(), layout == int(TicketLayout::Pages));
+}
+
+namespace {
+// The information digits' cells in the order of the lists Combo4(0) to Combo4(3).
+std::array<qint16*, 4> cellIndices(OptionValues& v) {
+    InfoDigitOptions& i = v.info;
+    return {&i.stopOrderCell.index, &i.ticketNumberCell.index, &i.routeNumberCell.index, &i.dataColumnCell.index};
+}
+}  // namespace
+
+// The information digits' cell lists offer the cells of the chosen layout: a change of
+// layout keeps a chosen cell it has and chooses none in place of one it lacks, in the
+// list and in the value; the data column list stays as it is.
+void TestFrmOption::cellListsFollowLayout_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("cell");  // the index chosen in every cell list before the change
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kept");
+    const int standard = int(TicketLayout::Standard), pages = int(TicketLayout::Pages), c30 = int(TicketLayout::Cells30),
+              c36 = int(TicketLayout::Cells36), c48 = int(TicketLayout::Cells48);
+    QTest::newRow("24 cells turning pages, cell 24 kept") << standard << 23 << pages << 24 << 23;
+    QTest::newRow("30 cells, cell 24 kept") << standard << 23 << c30 << 30 << 23;
+    QTest::newRow("36 cells, cell 1 kept") << standard << 0 << c36 << 36 << 0;
+    QTest::newRow("48 cells, cell 6 kept") << pages << 5 << c48 << 48 << 5;
+    QTest::newRow("cell 30 dropped back at 24 cells") << c30 << 29 << standard << 24 << -1;
+    QTest::newRow("cell 30 dropped at the pages") << c30 << 29 << pages << 24 << -1;
+    QTest::newRow("cell 25 dropped at 24 cells") << c36 << 24 << standard << 24 << -1;
+    QTest::newRow("cell 48 dropped at 36 cells") << c48 << 47 << c36 << 36 << -1;
+    QTest::newRow("cell 36 kept at 36 cells") << c48 << 35 << c36 << 36 << 35;
+    QTest::newRow("cell 30 kept at 30 cells from 48") << c48 << 29 << c30 << 30 << 29;
+    QTest::newRow("none stays none") << c48 << -1 << c30 << 30 << -1;
+}
+
+void TestFrmOption::cellListsFollowLayout() {
+    QFETCH(int, from);
+    QFETCH(int, cell);
+    QFETCH(int, to);
+    QFETCH(int, count);
+    QFETCH(int, kept);
+    Dialog d;
+    d.values.info.dataColumn.index = 120;
+    d.values.tickets.layout = static_cast<TicketLayout>(from);
+    d.dialog.hide();
+    d.dialog.show();  // shows the value
+    for (int i = 0; i < 4; ++i) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), cellCountOf(static_cast<TicketLayout>(from)));
+        list->setCurrentIndex(cell);
+        QCOMPARE(int(*cellIndices(d.values)[static_cast<size_t>(i)]), cell);
+    }
+    auto* option = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(to));
+    showPageOf(d.dialog, option);
+    clickMark(option);
+    QCOMPARE(int(d.values.tickets.layout), to);
+    for (int i = 0; i < 4; ++i) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), count);
+        QCOMPARE(list->itemText(0), QStringLiteral("1"));
+        QCOMPARE(list->itemText(count - 1), QString::number(count));
+        QCOMPARE(list->currentIndex(), kept);
+        QCOMPARE(int(*cellIndices(d.values)[static_cast<size_t>(i)]), kept);
+    }
+    auto* columns = d.ctl<QComboBox>(QStringLiteral("Combo4(4)"));
+    QCOMPARE(columns->count(), 150);
+    QCOMPARE(columns->currentIndex(), 120);
+    QCOMPARE(int(d.values.info.dataColumn.index), 120);
+    // A cell past 24 is chosen and written through like any other.
+    if (count > 24) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(1)"));
+        list->setCurrentIndex(count - 1);
+        QCOMPARE(int(d.values.info.ticketNumberCell.index), count - 1);
+        QCOMPARE(d.values.info.ticketNumberCell.entry(count), count);
+    }
+}
+
+// Restoring a cell checks it against the cells of the layout being restored, not of the
+// one in use; the same on the values alone while the pages are not built.
+void TestFrmOption::restoreCellsByLayout_data() {
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<int>("current");  // the layout in use before the restore
+    QTest::addColumn<int>("storedLayout");
+    QTest::addColumn<int>("storedCell");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("restored");
+    const int standard = int(TicketLayout::Standard), pages = int(TicketLayout::Pages), c30 = int(TicketLayout::Cells30),
+              c36 = int(TicketLayout::Cells36), c48 = int(TicketLayout::Cells48);
+    for (const bool built : {true, false}) {
+        const auto row = [built](const char* name, int current, int storedLayout, int storedCell, int count, int restored) {
+            QTest::addRow("%s, %s", built ? "built" : "not built", name)
+                << built << current << storedLayout << storedCell << count << restored;
+        };
+        row("24 cells, the last", standard, standard, 23, 24, 23);
+        row("24 cells, one past, while 48 are in use", c48, standard, 24, 24, -1);
+        row("24 cells turning pages, one past", standard, pages, 24, 24, -1);
+        row("30 cells, the last, while 24 are in use", standard, c30, 29, 30, 29);
+        row("30 cells, one past", c48, c30, 30, 30, -1);
+        row("36 cells, the last", c30, c36, 35, 36, 35);
+        row("48 cells, the last", standard, c48, 47, 48, 47);
+        row("48 cells, one past", standard, c48, 48, 48, -1);
+        row("layout 9 is 24 cells", c48, 9, 24, 24, -1);
+        row("negative", c36, c36, -5, 36, -1);
+    }
+}
+
+void TestFrmOption::restoreCellsByLayout() {
+    QFETCH(bool, built);
+    QFETCH(int, current);
+    QFETCH(int, storedLayout);
+    QFETCH(int, storedCell);
+    QFETCH(int, count);
+    QFETCH(int, restored);
+    StubHost host;
+    CustomColors custom{};
+    OptionValues values;
+    values.tickets.layout = static_cast<TicketLayout>(current);
+    frmOption dialog(values, host, custom, host, nullptr, nullptr, built ? frmOption::Pages::Now : frmOption::Pages::AtFirstShow);
+    dialog.ensureLoaded();
+    OptionValues record;
+    record.tickets.layout = static_cast<TicketLayout>(storedLayout);
+    for (qint16* cell : cellIndices(record))
+        *cell = static_cast<qint16>(storedCell);
+    dialog.SetOptionInfo(record);
+    for (qint16* cell : cellIndices(values))
+        QCOMPARE(int(*cell), restored);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int i = 0; i < 4; ++i) {
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), count);
+        QCOMPARE(list->currentIndex(), restored);
+        QCOMPARE(int(*cellIndices(values)[static_cast<size_t>(i)]), restored);
+    }
 }
 
 QTEST_MAIN(TestFrmOption)
