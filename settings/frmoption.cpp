@@ -9,10 +9,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QWindow>
@@ -25,12 +27,18 @@
 
 namespace {
 
-// The number of entries of each list, for the restore's range check.
-constexpr int kCells = 24;
+// The number of entries of each list, for the restore's range check; a cell list has the
+// cells of the ticket layout (cellCountOf).
 constexpr int kColumns = 150;
 constexpr int kFaceRules = 5;
 constexpr int kTsugiwaModes = 3;
 constexpr int kTsugiwaFaceRules = 4;
+
+// The cells the information digits are shown in: stop order, ticket number, route number,
+// the data column's value.
+std::array<ListIndex*, 4> chosenCells(InfoDigitOptions& info) {
+    return {&info.stopOrderCell, &info.ticketNumberCell, &info.routeNumberCell, &info.dataColumnCell};
+}
 
 // Restoring one stored value into a control's value, as setting the control would.
 void restoreText(QString& field, const QString& stored) { field = stored; }
@@ -203,10 +211,11 @@ void frmOption::ensureLoaded() {
 }
 
 void frmOption::fillLists() {
+    const int cellCount = cellCountOf(m_values.tickets.layout);
     QStringList cells, columns;
     for (int n = 1; n <= kColumns; ++n) {
         columns << QString::number(n);
-        if (n <= kCells)
+        if (n <= cellCount)
             cells << QString::number(n);
     }
     for (int i = 0; i < 4; ++i) {
@@ -256,21 +265,23 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     // 2. The current backlight mode once more.
     Q_EMIT backlightReapplyRequested();
 
-    // 3. Fields 20 to 32: digit colours and the information digits.
+    // 3. Fields 20 to 32: digit colours and the information digits, their cells those of
+    //    the layout restored in step 8.
+    const int cells = cellCountOf(ticketLayoutFromNumber(int(s.tickets.layout)));
     restoreColor(look.digitBack, s.look.digitBack);
     restoreColor(look.digitBase, s.look.digitBase);
     restoreColor(look.digitLit, s.look.digitLit);
     InfoDigitOptions& info = v.info;
     restoreCheck(info.stopOrderOn, s.info.stopOrderOn);
-    restoreList(info.stopOrderCell, s.info.stopOrderCell, kCells);
+    restoreList(info.stopOrderCell, s.info.stopOrderCell, cells);
     restoreCheck(info.countFromZero, s.info.countFromZero);
     restoreCheck(info.ticketNumberOn, s.info.ticketNumberOn);
-    restoreList(info.ticketNumberCell, s.info.ticketNumberCell, kCells);
+    restoreList(info.ticketNumberCell, s.info.ticketNumberCell, cells);
     restoreCheck(info.routeNumberOn, s.info.routeNumberOn);
-    restoreList(info.routeNumberCell, s.info.routeNumberCell, kCells);
+    restoreList(info.routeNumberCell, s.info.routeNumberCell, cells);
     restoreCheck(info.dataColumnOn, s.info.dataColumnOn);
     restoreList(info.dataColumn, s.info.dataColumn, kColumns);
-    restoreList(info.dataColumnCell, s.info.dataColumnCell, kCells);
+    restoreList(info.dataColumnCell, s.info.dataColumnCell, cells);
     loadControlsIfBuilt();
     // 4. The preview digit, as after a digit colour button.
     if (m_pages)
@@ -310,7 +321,13 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     restoreText(pv.fixedDate, s.preview.fixedDate);
     loadControlsIfBuilt();
 
-    // 8. The stored plugin; whether it loads does not matter here.
+    // 8. The ticket layout of the extension block: a number of no layout is the standard
+    //    layout, the page time is held to 1..30 s.
+    v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
+    v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
+    loadControlsIfBuilt();
+
+    // 9. The stored plugin; whether it loads does not matter here.
     SetPlgin(pv.pluginPath);
 }
 
@@ -470,6 +487,34 @@ QButtonGroup* frmOption::bindOptions(const std::array<QRadioButton*, N>& buttons
     return group;
 }
 
+void frmOption::bindSpin(QSpinBox* box, std::function<qint16&(OptionValues&)> field) {
+    connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
+        if (!m_loading)
+            field(m_values) = static_cast<qint16>(value);
+    });
+    m_loaders.push_back([this, box, field] { box->setValue(field(m_values)); });
+}
+
+void frmOption::bindLayout(const std::array<QRadioButton*, TicketLayoutCount>& buttons) {
+    auto* group = new QButtonGroup(this);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        group->addButton(buttons[static_cast<size_t>(k)], k);
+    connect(group, &QButtonGroup::idToggled, this, [this](int k, bool on) {
+        if (m_loading || !on)
+            return;
+        // The cell lists offer the layout's cells: a chosen cell it lacks becomes none.
+        m_values.tickets.layout = static_cast<TicketLayout>(k);
+        const int cells = cellCountOf(m_values.tickets.layout);
+        for (ListIndex* chosen : chosenCells(m_values.info))
+            if (chosen->index >= cells)
+                chosen->index = -1;
+        loadControls();
+    });
+    m_loaders.push_back([this, buttons] {
+        buttons[static_cast<size_t>(ticketLayoutFromNumber(int(m_values.tickets.layout)))]->setChecked(true);
+    });
+}
+
 template QButtonGroup* frmOption::bindOptions<2>(const std::array<QRadioButton*, 2>&, std::function<OptionGroup<2>&(OptionValues&)>);
 template QButtonGroup* frmOption::bindOptions<3>(const std::array<QRadioButton*, 3>&, std::function<OptionGroup<3>&(OptionValues&)>);
 
@@ -480,6 +525,7 @@ void frmOption::loadControlsIfBuilt() {
 
 void frmOption::loadControls() {
     m_loading = true;
+    fitCellLists();
     for (const auto& load : m_loaders)
         load();
     m_loading = false;
@@ -487,8 +533,24 @@ void frmOption::loadControls() {
     applyRules();
 }
 
+void frmOption::fitCellLists() {
+    const int cells = cellCountOf(m_values.tickets.layout);
+    for (size_t i = 0; i < 4; ++i) {
+        QComboBox* list = m_Combo4[i];
+        if (list->count() == 0)
+            continue;  // filled by the load step
+        while (list->count() > cells)
+            list->removeItem(list->count() - 1);
+        while (list->count() < cells)
+            list->addItem(QString::number(list->count() + 1));
+    }
+}
+
 void frmOption::applyRules() {
     const OptionValues& v = m_values;
+    const bool pages = turnsPages(v.tickets.layout);
+    m_spnPageSeconds->setEnabled(pages);
+    m_lblPageSeconds->setEnabled(pages);
     m_ticketGroup->setEnabled(v.look.labelsOn != 0);
     const InfoDigitOptions& info = v.info;
     m_Combo4[0]->setEnabled(info.stopOrderOn != 0);

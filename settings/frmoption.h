@@ -9,7 +9,8 @@
 // numbered set is "Name(i)", e.g. "Text2(0)", "Option3(7)", "txtSelectSound(10)".
 //
 // The pages, chosen by the six buttons at the left:
-//   page 0 "運賃データと放送用データ": the fare and announcement folders;
+//   page 0 "運賃データと放送用データ": the fare and announcement folders, the panel's ticket
+//          layout ("運賃表示の枠");
 //   page 1 "パネルと整理券番号表示": the ticket-number labels and the panel pictures;
 //   page 2 "デジタル部品と情報用数字": the digit colours with a preview, the information digits;
 //   page 3 "停名の設定": the stop name's colours and face, the "次は" prefix;
@@ -42,6 +43,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 
 class frmOption : public QDialog {
@@ -76,8 +78,8 @@ public:
     // and restoring them into the dialog field by field in the order of the settings
     // layout, each as if the user had set it (an option set chooses it and clears its
     // partners, one cleared is only cleared; a list index outside the list chooses
-    // nothing). Restoring re-applies the backlight mode after the panel fields and ends
-    // with SetPlgin on the plugin path.
+    // nothing). Restoring re-applies the backlight mode after the panel fields, restores
+    // the ticket layout after the preview fields and ends with SetPlgin on the plugin path.
     void GetOptionInfo(OptionValues& out) const;
     void SetOptionInfo(const OptionValues& in);
 
@@ -136,12 +138,18 @@ private:
     void bindColor(ColorButton* button, std::function<qint32&(OptionValues&)> field);
     template <int N>
     QButtonGroup* bindOptions(const std::array<QRadioButton*, N>& buttons, std::function<OptionGroup<N>&(OptionValues&)> field);
+    void bindSpin(QSpinBox* box, std::function<qint16&(OptionValues&)> field);
+    // The layout's option buttons, in the order of TicketLayout.
+    void bindLayout(const std::array<QRadioButton*, TicketLayoutCount>& buttons);
 
     // Sets every control from the values, then applies the enabling rules.
     void loadControls();
+    // The information digits' cell lists take the entries 1..cellCountOf(layout); the
+    // values are left as they are (the loaders show an index past a list as none).
+    void fitCellLists();
     void loadControlsIfBuilt();
-    // The enabling rules: ticket-number group, information digit lists, the three panel
-    // groups, the two preview groups.
+    // The enabling rules: the page seconds, ticket-number group, information digit lists,
+    // the three panel groups, the two preview groups.
     void applyRules();
     // The preview digit takes the three digit colours.
     void refreshPreviewDigit();
@@ -163,6 +171,14 @@ private:
     QPushButton* m_ok = nullptr;                   // "OK" (object name Command4)
     // Page 0.
     std::array<QLineEdit*, 2> m_Text2{};  // folder boxes: 0 fare data (*.hy3), 1 announcement data (*Tp.csv)
+    QGroupBox* m_ticketLayoutGroup = nullptr;  // "運賃表示の枠": the panel's ticket layout
+    // Its options, one per TicketLayout in order: "24枠（標準）", "24枠・ページ切替", "30枠",
+    // "36枠", "48枠".
+    std::array<QRadioButton*, TicketLayoutCount> m_optTicketLayout{};
+    // "ページ切替": how long a page stays up, 1..30 s; usable while "24枠・ページ切替" is
+    // chosen, like its caption m_lblPageSeconds.
+    QSpinBox* m_spnPageSeconds = nullptr;
+    QLabel* m_lblPageSeconds = nullptr;
     // Page 1.
     QCheckBox* m_Check1 = nullptr;         // "整理券番号自動表示機能を使用": ticket-number labels on
     QGroupBox* m_ticketGroup = nullptr;    // the ticket-number frame that m_Check1 heads and enables
@@ -179,8 +195,9 @@ private:
     // Information digits ("情報用数字の設定"): 0 stop order, 1 ticket number, 2 route number,
     // 3 a data column's value, each shown in a chosen cell; 4 "0から数える" (stop order from 0).
     std::array<QCheckBox*, 5> m_Check3{};
-    // Their lists: the cell (1..24) of 0 stop order, 1 ticket number, 2 route number,
-    // 3 the data column's value; 4 that data column (1..150).
+    // Their lists: the cell (1 to the ticket layout's cell count: 24, 30, 36 or 48) of
+    // 0 stop order, 1 ticket number, 2 route number, 3 the data column's value; 4 that data
+    // column (1..150).
     std::array<QComboBox*, 5> m_Combo4{};
     // Page 3.
     std::array<ColorButton*, 3> m_Command9{};  // stop name 0 background, 1 text; 2 "次は" colour

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 #include "controls/digit/digitcell.h"
@@ -113,6 +114,29 @@ void frmOption::buildPage0(QWidget* page) {
     }
     bindText(m_Text2[0], [](OptionValues& v) -> QString& { return v.fareFolder; });
     bindText(m_Text2[1], [](OptionValues& v) -> QString& { return v.announcementFolder; });
+
+    // The ticket layout: the 24-cell layouts in the first row, the page time beside the
+    // one that turns pages; the taller panels in the second row.
+    m_ticketLayoutGroup = frame(page, QStringLiteral("運賃表示の枠"), unitRect(120, 3000, 7755, 1080));
+    m_ticketLayoutGroup->setObjectName(QStringLiteral("ticketLayoutGroup"));
+    const QRect places[TicketLayoutCount] = {unitRect(150, 300, 1950, 270), unitRect(2250, 300, 2250, 270),
+                                             unitRect(150, 660, 1950, 270), unitRect(2250, 660, 2250, 270),
+                                             unitRect(4650, 660, 1950, 270)};
+    for (int i = 0; i < TicketLayoutCount; ++i)
+        m_optTicketLayout[static_cast<size_t>(i)] = option(m_ticketLayoutGroup, indexed("optTicketLayout", i),
+                                                           ticketLayoutCaption(static_cast<TicketLayout>(i)), places[i]);
+    m_lblPageSeconds = label(m_ticketLayoutGroup, QStringLiteral("ページ切替"), unitRect(4650, 315, 1050, 240));
+    m_lblPageSeconds->setObjectName(QStringLiteral("lblPageSeconds"));
+    m_spnPageSeconds = new QSpinBox(m_ticketLayoutGroup);
+    m_spnPageSeconds->setObjectName(QStringLiteral("spnPageSeconds"));
+    m_spnPageSeconds->setGeometry(unitRect(5700, 270, 900, 315));
+    m_spnPageSeconds->setRange(PageSecondsMin, PageSecondsMax);
+    m_spnPageSeconds->setSuffix(QStringLiteral("秒"));
+    m_spnPageSeconds->setValue(PageSecondsDefault);
+    m_spnPageSeconds->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_lblPageSeconds->setBuddy(m_spnPageSeconds);
+    bindLayout(m_optTicketLayout);
+    bindSpin(m_spnPageSeconds, [](OptionValues& v) -> qint16& { return v.tickets.pageSeconds; });
 }
 
 void frmOption::buildPage1(QWidget* page) {

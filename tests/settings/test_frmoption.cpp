@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "app/composition.h"
 #include "controls/digit/digitcell.h"
@@ -149,6 +151,19 @@ private Q_SLOTS:
     void pluginPathLoadsNothing();
     void pagesBuiltLater_data();
     void pagesBuiltLater();
+    void ticketLayoutFrame();
+    void ticketLayoutChoice_data();
+    void ticketLayoutChoice();
+    void pageSeconds_data();
+    void pageSeconds();
+    void okAppliesTicketLayout_data();
+    void okAppliesTicketLayout();
+    void restoreTicketOptions_data();
+    void restoreTicketOptions();
+    void cellListsFollowLayout_data();
+    void cellListsFollowLayout();
+    void restoreCellsByLayout_data();
+    void restoreCellsByLayout();
 };
 
 void TestFrmOption::window() {
@@ -864,6 +879,339 @@ void TestFrmOption::pagesBuiltLater() {
         ++compared;
     }
     QVERIFY(compared > 50);
+}
+
+// The layout frame on page 0: its caption, and its five options captioned in the order of
+// the layouts and placed in reading order, with the page time beside "24枠・ページ切替".
+void TestFrmOption::ticketLayoutFrame() {
+    Dialog d;
+    auto* frame = d.ctl<QGroupBox>(QStringLiteral("ticketLayoutGroup"));
+    QVERIFY(frame);
+    QCOMPARE(frame->title(), QStringLiteral("運賃表示の枠"));
+    QVERIFY(d.ctl(QStringLiteral("page(0)"))->isAncestorOf(frame));
+    const QStringList captions{QStringLiteral("24枠（標準）"), QStringLiteral("24枠・ページ切替"), QStringLiteral("30枠"),
+                               QStringLiteral("36枠"), QStringLiteral("48枠")};
+    QStringList shown;
+    QRect previous;
+    for (int i = 0; i < TicketLayoutCount; ++i) {
+        auto* b = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(i));
+        QVERIFY(b);
+        QCOMPARE(b->parentWidget(), frame);
+        shown << b->text();
+        const QRect r = b->geometry();
+        QVERIFY(frame->contentsRect().contains(r));
+        if (i > 0)
+            QVERIFY2(r.top() > previous.top() || (r.top() == previous.top() && r.left() > previous.right()), qPrintable(b->text()));
+        previous = r;
+    }
+    QCOMPARE(shown, captions);
+    auto* seconds = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    auto* caption = d.ctl<QLabel>(QStringLiteral("lblPageSeconds"));
+    QVERIFY(seconds && caption);
+    QCOMPARE(caption->text(), QStringLiteral("ページ切替"));
+    QCOMPARE(seconds->suffix(), QStringLiteral("秒"));
+    QCOMPARE(seconds->minimum(), 1);
+    QCOMPARE(seconds->maximum(), 30);
+    QCOMPARE(seconds->value(), 4);
+    // On the row of "24枠・ページ切替", right of it.
+    const QRect pages = d.ctl(QStringLiteral("optTicketLayout(1)"))->geometry();
+    QVERIFY(caption->geometry().left() > pages.right() && seconds->geometry().left() > caption->geometry().right());
+    QVERIFY(seconds->geometry().center().y() - pages.center().y() <= 1 && pages.center().y() - seconds->geometry().center().y() <= 1);
+}
+
+// Choosing a layout by its option writes it through at once; the page time is usable only
+// while "24枠・ページ切替" is chosen.
+void TestFrmOption::ticketLayoutChoice_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("secondsUsable");
+    QTest::newRow("standard, from 48 cells") << int(TicketLayout::Cells48) << int(TicketLayout::Standard) << false;
+    QTest::newRow("pages") << int(TicketLayout::Standard) << int(TicketLayout::Pages) << true;
+    QTest::newRow("30 cells, from pages") << int(TicketLayout::Pages) << int(TicketLayout::Cells30) << false;
+    QTest::newRow("36 cells") << int(TicketLayout::Standard) << int(TicketLayout::Cells36) << false;
+    QTest::newRow("48 cells, from pages") << int(TicketLayout::Pages) << int(TicketLayout::Cells48) << false;
+}
+
+void TestFrmOption::ticketLayoutChoice() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, secondsUsable);
+    Dialog d;
+    d.values.tickets.layout = static_cast<TicketLayout>(from);
+    d.dialog.hide();
+    d.dialog.show();  // shows the value
+    auto* seconds = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    auto* caption = d.ctl<QLabel>(QStringLiteral("lblPageSeconds"));
+    QVERIFY(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(from))->isChecked());
+    QCOMPARE(seconds->isEnabled(), from == int(TicketLayout::Pages));
+    OptionValues expected = d.values;
+    expected.tickets.layout = static_cast<TicketLayout>(to);
+    auto* option = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(to));
+    clickMark(option);
+    QVERIFY(option->isChecked());
+    QCOMPARE(int(d.values.tickets.layout), to);
+    QCOMPARE(seconds->isEnabled(), secondsUsable);
+    QCOMPARE(caption->isEnabled(), secondsUsable);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        QCOMPARE(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(k))->isChecked(), k == to);
+    // Only the layout changed.
+    QCOMPARE(d.values, expected);
+}
+
+// The page time typed into its box is written through at once; what the box refuses
+// leaves the value.
+void TestFrmOption::pageSeconds_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("12") << "12" << 12;
+    QTest::newRow("30") << "30" << 30;
+    QTest::newRow("45: the 5 is refused") << "45" << 4;
+}
+
+void TestFrmOption::pageSeconds() {
+    QFETCH(QString, typed);
+    QFETCH(int, seconds);
+    Dialog d;
+    clickMark(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(1)")));
+    auto* box = d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"));
+    QVERIFY(box->isEnabled());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->value(), seconds);
+    QCOMPARE(int(d.values.tickets.pageSeconds), seconds);
+    // The arrows too.
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(int(d.values.tickets.pageSeconds), qMax(seconds - 1, 1));
+    // The box shows the value when the dialog is shown again.
+    d.values.tickets.pageSeconds = 17;
+    d.dialog.hide();
+    d.dialog.show();
+    QCOMPARE(box->value(), 17);
+}
+
+// "OK" asks for SetProp while the values hold the chosen layout and page time.
+void TestFrmOption::okAppliesTicketLayout_data() {
+    QTest::addColumn<int>("layout");
+    for (int i = 0; i < TicketLayoutCount; ++i)
+        QTest::addRow("%d", i) << i;
+}
+
+void TestFrmOption::okAppliesTicketLayout() {
+    QFETCH(int, layout);
+    Dialog d;
+    d.values.tickets.layout = layout == 0 ? TicketLayout::Cells36 : TicketLayout::Standard;
+    d.dialog.hide();
+    d.dialog.show();
+    clickMark(d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(layout)));
+    if (layout == int(TicketLayout::Pages))
+        d.ctl<QSpinBox>(QStringLiteral("spnPageSeconds"))->setValue(9);
+    std::optional<TicketOptions> atApply;
+    connect(&d.dialog, &frmOption::SetPropRequested, this, [&] { atApply = d.values.tickets; });
+    QTest::mouseClick(d.ctl<QPushButton>(QStringLiteral("Command4")), Qt::LeftButton);
+    QVERIFY(atApply);
+    QCOMPARE(int(atApply->layout), layout);
+    QCOMPARE(int(atApply->pageSeconds), layout == int(TicketLayout::Pages) ? 9 : 4);
+}
+
+// Restoring the ticket layout and page time, after the other fields: a layout number of no
+// layout is the standard one, the time is held to 1..30 s; the same on the values alone
+// while the pages are not built, and the controls show it once they are.
+void TestFrmOption::restoreTicketOptions_data() {
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<int>("storedLayout");
+    QTest::addColumn<int>("storedSeconds");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("seconds");
+    for (const bool built : {true, false}) {
+        const auto row = [built](const char* name, int storedLayout, int storedSeconds, int layout, int seconds) {
+            QTest::addRow("%s, %s", built ? "built" : "not built", name) << built << storedLayout << storedSeconds << layout << seconds;
+        };
+        row("standard, 1 s", 0, 1, 0, 1);
+        row("pages, 9 s", 1, 9, 1, 9);
+        row("30 cells, 30 s", 2, 30, 2, 30);
+        row("36 cells", 3, 4, 3, 4);
+        row("48 cells", 4, 4, 4, 4);
+        row("layout 5", 5, 4, 0, 4);
+        row("layout -1", -1, 6, 0, 6);
+        row("layout 32767", 32767, 4, 0, 4);
+        row("0 s", 1, 0, 1, 1);
+        row("-3 s", 1, -3, 1, 1);
+        row("31 s", 1, 31, 1, 30);
+        row("1000 s, layout 7", 7, 1000, 0, 30);
+    }
+}
+
+void TestFrmOption::restoreTicketOptions() {
+    QFETCH(bool, built);
+    QFETCH(int, storedLayout);
+    QFETCH(int, storedSeconds);
+    QFETCH(int, layout);
+    QFETCH(int, seconds);
+    StubHost host;
+    CustomColors custom{};
+    OptionValues values;
+    values.tickets = {TicketLayout::Cells36, 12};  // off the defaults, so any result shows
+    frmOption dialog(values, host, custom, host, nullptr, nullptr, built ? frmOption::Pages::Now : frmOption::Pages::AtFirstShow);
+    dialog.ensureLoaded();
+    OptionValues record = offDefaults();
+    record.tickets.layout = static_cast<TicketLayout>(storedLayout);
+    record.tickets.pageSeconds = static_cast<qint16>(storedSeconds);
+    // Not yet at the backlight step.
+    bool reapplied = false;
+    connect(&dialog, &frmOption::backlightReapplyRequested, this, [&] {
+        reapplied = true;
+        QVERIFY(values.tickets == (TicketOptions{TicketLayout::Cells36, 12}));
+    });
+    dialog.SetOptionInfo(record);
+    QVERIFY(reapplied);
+    OptionValues expected = record;
+    expected.tickets = {static_cast<TicketLayout>(layout), static_cast<qint16>(seconds)};
+    QCOMPARE(values, expected);
+    QCOMPARE(dialog.findChild<QSpinBox*>() != nullptr, built);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(values, expected);
+    for (int k = 0; k < TicketLayoutCount; ++k)
+        QCOMPARE(dialog.findChild<QRadioButton*>(QStringLiteral("optTicketLayout(%1)").arg(k))->isChecked(), k == layout);
+    auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("spnPageSeconds"));
+    QCOMPARE(box->value(), seconds);
+    QCOMPARE(box->isEnabled(), layout == int(TicketLayout::Pages));
+}
+
+namespace {
+// The information digits' cells in the order of the lists Combo4(0) to Combo4(3).
+std::array<qint16*, 4> cellIndices(OptionValues& v) {
+    InfoDigitOptions& i = v.info;
+    return {&i.stopOrderCell.index, &i.ticketNumberCell.index, &i.routeNumberCell.index, &i.dataColumnCell.index};
+}
+}  // namespace
+
+// The information digits' cell lists offer the cells of the chosen layout: a change of
+// layout keeps a chosen cell it has and chooses none in place of one it lacks, in the
+// list and in the value; the data column list stays as it is.
+void TestFrmOption::cellListsFollowLayout_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("cell");  // the index chosen in every cell list before the change
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kept");
+    const int standard = int(TicketLayout::Standard), pages = int(TicketLayout::Pages), c30 = int(TicketLayout::Cells30),
+              c36 = int(TicketLayout::Cells36), c48 = int(TicketLayout::Cells48);
+    QTest::newRow("24 cells turning pages, cell 24 kept") << standard << 23 << pages << 24 << 23;
+    QTest::newRow("30 cells, cell 24 kept") << standard << 23 << c30 << 30 << 23;
+    QTest::newRow("36 cells, cell 1 kept") << standard << 0 << c36 << 36 << 0;
+    QTest::newRow("48 cells, cell 6 kept") << pages << 5 << c48 << 48 << 5;
+    QTest::newRow("cell 30 dropped back at 24 cells") << c30 << 29 << standard << 24 << -1;
+    QTest::newRow("cell 30 dropped at the pages") << c30 << 29 << pages << 24 << -1;
+    QTest::newRow("cell 25 dropped at 24 cells") << c36 << 24 << standard << 24 << -1;
+    QTest::newRow("cell 48 dropped at 36 cells") << c48 << 47 << c36 << 36 << -1;
+    QTest::newRow("cell 36 kept at 36 cells") << c48 << 35 << c36 << 36 << 35;
+    QTest::newRow("cell 30 kept at 30 cells from 48") << c48 << 29 << c30 << 30 << 29;
+    QTest::newRow("none stays none") << c48 << -1 << c30 << 30 << -1;
+}
+
+void TestFrmOption::cellListsFollowLayout() {
+    QFETCH(int, from);
+    QFETCH(int, cell);
+    QFETCH(int, to);
+    QFETCH(int, count);
+    QFETCH(int, kept);
+    Dialog d;
+    d.values.info.dataColumn.index = 120;
+    d.values.tickets.layout = static_cast<TicketLayout>(from);
+    d.dialog.hide();
+    d.dialog.show();  // shows the value
+    for (int i = 0; i < 4; ++i) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), cellCountOf(static_cast<TicketLayout>(from)));
+        list->setCurrentIndex(cell);
+        QCOMPARE(int(*cellIndices(d.values)[static_cast<size_t>(i)]), cell);
+    }
+    auto* option = d.ctl<QRadioButton>(QStringLiteral("optTicketLayout(%1)").arg(to));
+    showPageOf(d.dialog, option);
+    clickMark(option);
+    QCOMPARE(int(d.values.tickets.layout), to);
+    for (int i = 0; i < 4; ++i) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), count);
+        QCOMPARE(list->itemText(0), QStringLiteral("1"));
+        QCOMPARE(list->itemText(count - 1), QString::number(count));
+        QCOMPARE(list->currentIndex(), kept);
+        QCOMPARE(int(*cellIndices(d.values)[static_cast<size_t>(i)]), kept);
+    }
+    auto* columns = d.ctl<QComboBox>(QStringLiteral("Combo4(4)"));
+    QCOMPARE(columns->count(), 150);
+    QCOMPARE(columns->currentIndex(), 120);
+    QCOMPARE(int(d.values.info.dataColumn.index), 120);
+    // A cell past 24 is chosen and written through like any other.
+    if (count > 24) {
+        auto* list = d.ctl<QComboBox>(QStringLiteral("Combo4(1)"));
+        list->setCurrentIndex(count - 1);
+        QCOMPARE(int(d.values.info.ticketNumberCell.index), count - 1);
+        QCOMPARE(d.values.info.ticketNumberCell.entry(count), count);
+    }
+}
+
+// Restoring a cell checks it against the cells of the layout being restored, not of the
+// one in use; the same on the values alone while the pages are not built.
+void TestFrmOption::restoreCellsByLayout_data() {
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<int>("current");  // the layout in use before the restore
+    QTest::addColumn<int>("storedLayout");
+    QTest::addColumn<int>("storedCell");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("restored");
+    const int standard = int(TicketLayout::Standard), pages = int(TicketLayout::Pages), c30 = int(TicketLayout::Cells30),
+              c36 = int(TicketLayout::Cells36), c48 = int(TicketLayout::Cells48);
+    for (const bool built : {true, false}) {
+        const auto row = [built](const char* name, int current, int storedLayout, int storedCell, int count, int restored) {
+            QTest::addRow("%s, %s", built ? "built" : "not built", name)
+                << built << current << storedLayout << storedCell << count << restored;
+        };
+        row("24 cells, the last", standard, standard, 23, 24, 23);
+        row("24 cells, one past, while 48 are in use", c48, standard, 24, 24, -1);
+        row("24 cells turning pages, one past", standard, pages, 24, 24, -1);
+        row("30 cells, the last, while 24 are in use", standard, c30, 29, 30, 29);
+        row("30 cells, one past", c48, c30, 30, 30, -1);
+        row("36 cells, the last", c30, c36, 35, 36, 35);
+        row("48 cells, the last", standard, c48, 47, 48, 47);
+        row("48 cells, one past", standard, c48, 48, 48, -1);
+        row("layout 9 is 24 cells", c48, 9, 24, 24, -1);
+        row("negative", c36, c36, -5, 36, -1);
+    }
+}
+
+void TestFrmOption::restoreCellsByLayout() {
+    QFETCH(bool, built);
+    QFETCH(int, current);
+    QFETCH(int, storedLayout);
+    QFETCH(int, storedCell);
+    QFETCH(int, count);
+    QFETCH(int, restored);
+    StubHost host;
+    CustomColors custom{};
+    OptionValues values;
+    values.tickets.layout = static_cast<TicketLayout>(current);
+    frmOption dialog(values, host, custom, host, nullptr, nullptr, built ? frmOption::Pages::Now : frmOption::Pages::AtFirstShow);
+    dialog.ensureLoaded();
+    OptionValues record;
+    record.tickets.layout = static_cast<TicketLayout>(storedLayout);
+    for (qint16* cell : cellIndices(record))
+        *cell = static_cast<qint16>(storedCell);
+    dialog.SetOptionInfo(record);
+    for (qint16* cell : cellIndices(values))
+        QCOMPARE(int(*cell), restored);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int i = 0; i < 4; ++i) {
+        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("Combo4(%1)").arg(i));
+        QCOMPARE(list->count(), count);
+        QCOMPARE(list->currentIndex(), restored);
+        QCOMPARE(int(*cellIndices(values)[static_cast<size_t>(i)]), restored);
+    }
 }
 
 QTEST_MAIN(TestFrmOption)
