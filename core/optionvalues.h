@@ -8,7 +8,8 @@
 //   check  0 unchecked, 1 checked
 //   option one qint16 per choice of a group: -1 chosen, 0 not; exactly one is chosen
 //   list   0-based index of the chosen entry, -1 for none; a list of cells has the entries
-//          1..24 (index i is cell i + 1), a list of data columns the entries 1..150
+//          1..the ticket layout's cells (24 on the standard panel; index i is cell i + 1),
+//          a list of data columns the entries 1..150
 
 #include <QString>
 #include <array>
@@ -39,7 +40,7 @@ struct OptionGroup {
 // A list of cells or columns: the 0-based entry index, -1 for none.
 struct ListIndex {
     qint16 index = 0;
-    // The cell (1..24) or data column (1..150) the entry names, or 0 for none / out of range.
+    // The cell (1..count) or data column (1..150) the entry names, or 0 for none / out of range.
     int entry(int count) const { return (index >= 0 && index < count) ? index + 1 : 0; }
     bool operator==(const ListIndex&) const = default;
 };
