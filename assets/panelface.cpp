@@ -22,7 +22,8 @@ int rowLine(int i) {
 }
 
 int windowTop(int row) {
-    return row < kPanelFaceRows ? WindowY[row] : WindowY[kPanelFaceRows - 1] + kPanelFaceRowPitch * (row - kPanelFaceRows + 1);
+    return row < kPanelFaceRows ? WindowY[row]
+                                : WindowY[kPanelFaceRows - 1] + kPanelFaceRowPitch * (row - kPanelFaceRows + 1);
 }
 
 QFont gothic(double px, bool bold = false) {

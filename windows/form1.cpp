@@ -364,7 +364,8 @@ void Form1::setPanelFullScreen(bool on) {
 }
 
 QRect Form1::panelRect() const {
-    return QRect(m_origin, QSize(qRound(kPanelFaceWidth * m_scale), qRound(panelFaceHeight(panelRows()) * m_scale)));
+    const QSize at1x(kPanelFaceWidth, panelFaceHeight(panelRows()));
+    return QRect(m_origin, QSize(qRound(at1x.width() * m_scale), qRound(at1x.height() * m_scale)));
 }
 
 QRect Form1::scaled(const QRect& at1x) const {
