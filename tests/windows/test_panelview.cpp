@@ -723,8 +723,9 @@ void TestPanelView::pageMark() {
     }
     // In the labels' colour on the face; nothing but the face when empty.
     const QImage img = shown(f, at);
+    const QImage face = zoom == 1.0 ? builtInPanelImage().convertToFormat(QImage::Format_RGB32) : panelFaceImage(zoom);
     if (text.isEmpty())
-        QCOMPARE(img, panelFaceImage(zoom).copy(at));
+        QCOMPARE(img, face.copy(at));
     else
         QVERIFY(pixelsOf(img, qRgb(255, 128, 64)) > 0);
 }
