@@ -7,13 +7,24 @@
 
 namespace {
 
-constexpr int W = kPanelFaceWidth, H = kPanelFaceHeight;
+constexpr int W = kPanelFaceWidth;
 constexpr int Frame = 16;                  // light grey rim
-constexpr int GridTop = 101, GridBottom = 334;
+constexpr int GridTop = 101;
 constexpr int ColumnX[7] = {46, 143, 241, 338, 435, 532, 628};  // cell boundaries
-constexpr int RowY[5] = {GridTop, 159, 218, 276, GridBottom};
 constexpr int WindowX[6] = {50, 147, 244, 341, 439, 536};       // digit windows, 88 × 31
-constexpr int WindowY[4] = {126, 184, 243, 302};
+// The lines between the standard four rows and the digit windows' tops in them; the rows
+// below continue at kPanelFaceRowPitch.
+constexpr int RowY[kPanelFaceRows + 1] = {GridTop, 159, 218, 276, 334};
+constexpr int WindowY[kPanelFaceRows] = {126, 184, 243, 302};
+
+int rowLine(int i) {
+    return i <= kPanelFaceRows ? RowY[i] : RowY[kPanelFaceRows] + kPanelFaceRowPitch * (i - kPanelFaceRows);
+}
+
+int windowTop(int row) {
+    return row < kPanelFaceRows ? WindowY[row]
+                                : WindowY[kPanelFaceRows - 1] + kPanelFaceRowPitch * (row - kPanelFaceRows + 1);
+}
 
 QFont gothic(double px, bool bold = false) {
     QFont f(QStringLiteral("IPAGothic"));
@@ -25,7 +36,10 @@ QFont gothic(double px, bool bold = false) {
 
 }  // namespace
 
-void paintPanelFace(QPainter& p) {
+void paintPanelFace(QPainter& p, int rows) {
+    rows = qBound(kPanelFaceRows, rows, kPanelFaceMaxRows);
+    const int H = panelFaceHeight(rows);
+    const int gridBottom = rowLine(rows);
     p.save();
     p.fillRect(QRectF(0, 0, W, H), QColor(214, 214, 214));
     p.setRenderHint(QPainter::Antialiasing);
@@ -67,39 +81,43 @@ void paintPanelFace(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(139, 33), QPoint(529, 72)));
 
-    // Grid of thin white lines: the narrow heading column and 6 × 4 cells.
+    // Grid of thin white lines: the narrow heading column and 6 × rows cells.
     p.setPen(QPen(Qt::white, 1));
     const int left = Frame + 4, right = ColumnX[6];
-    for (int y : RowY)
-        p.drawLine(left, y, right, y);
-    p.drawLine(left, RowY[0], left, RowY[4]);
+    for (int i = 0; i <= rows; ++i)
+        p.drawLine(left, rowLine(i), right, rowLine(i));
+    p.drawLine(left, GridTop, left, gridBottom);
     for (int x : ColumnX)
-        p.drawLine(x, RowY[0], x, RowY[4]);
+        p.drawLine(x, GridTop, x, gridBottom);
 
-    // Heading column: 整理券 in small letters, then 運 and 賃 large, one above the other.
+    // Heading column: 整理券 in small letters, then 運 and 賃 large, one above the other:
+    // 運 just below the line a quarter of the rows down, 賃 just above the line as far up
+    // from the bottom.
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(gothic(8.5, true));
-    p.drawText(QRectF(left, RowY[0] + 3, ColumnX[0] - left, 14), Qt::AlignCenter, QStringLiteral("整理券"));
+    p.drawText(QRectF(left, GridTop + 3, ColumnX[0] - left, 14), Qt::AlignCenter, QStringLiteral("整理券"));
     p.setFont(gothic(24, true));
-    p.drawText(QRectF(left, RowY[0] + 40, ColumnX[0] - left, 60), Qt::AlignCenter, QStringLiteral("運"));
-    p.drawText(QRectF(left, RowY[2] + 20, ColumnX[0] - left, 60), Qt::AlignCenter, QStringLiteral("賃"));
+    const int quarter = (rows + 2) / 4;
+    p.drawText(QRectF(left, rowLine(quarter) - 18, ColumnX[0] - left, 60), Qt::AlignCenter, QStringLiteral("運"));
+    p.drawText(QRectF(left, rowLine(rows - quarter) - 38, ColumnX[0] - left, 60), Qt::AlignCenter,
+               QStringLiteral("賃"));
 
     // Digit windows in the lower part of every cell.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(140, 140, 140));
-    for (int y : WindowY)
+    for (int row = 0; row < rows; ++row)
         for (int x : WindowX)
-            p.drawRect(QRect(x, y, 88, 31));
+            p.drawRect(QRect(x, windowTop(row), 88, 31));
     p.restore();
 }
 
-QImage panelFaceImage(qreal scale) {
-    QImage img(int(std::ceil(W * scale)), int(std::ceil(H * scale)), QImage::Format_RGB32);
+QImage panelFaceImage(qreal scale, int rows) {
+    QImage img(int(std::ceil(W * scale)), int(std::ceil(panelFaceHeight(rows) * scale)), QImage::Format_RGB32);
     img.fill(QColor(214, 214, 214));
     QPainter p(&img);
     p.scale(scale, scale);
-    paintPanelFace(p);
+    paintPanelFace(p, rows);
     p.end();
     return img;
 }

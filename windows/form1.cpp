@@ -25,10 +25,26 @@
 
 namespace {
 
+// The cells' and labels' places (units) on the standard four rows; the rows below
+// continue RowPitch apart, on the taller faces' grid.
 constexpr int CellX0 = 750, CellPitch = 1458;
 constexpr int CellY[4] = {1860, 2745, 3630, 4500};
 constexpr int LabelX0 = 1020;
 constexpr int LabelY[4] = {1560, 2445, 3330, 4200};
+constexpr int RowPitch = 885;
+static_assert(px(RowPitch) == kPanelFaceRowPitch && RowPitch % 15 == 0);
+constexpr int PanelWidth = 9660, PanelHeight = 5265;  // the standard panel
+static_assert(px(PanelWidth) == kPanelFaceWidth && px(PanelHeight) == kPanelFaceHeight);
+
+int rowY(const int (&standard)[4], int row) {
+    return row < 4 ? standard[row] : standard[3] + RowPitch * (row - 3);
+}
+
+int rowsOf(int cells) { return (cells + CellsPerRow - 1) / CellsPerRow; }
+
+// The page mark's place, right of the stop-name line and level with it.
+const QRect kPageMarkAt = unitRect(8040, 570, 1260, 450);
+
 // The window's own background, seen where a smaller user picture leaves space.
 const QColor kWindowGrey(192, 192, 192);
 
@@ -47,7 +63,7 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     installWindowFaces();
     registerDigitFaces();
     chimei::installFontSubstitutes();
-    setFixedSize(px(9660), px(5265));
+    setFixedSize(px(PanelWidth), px(PanelHeight));
 
     // What the panel's layout keeps for its fare cells; everything else takes the defaults.
     DegitPropertyStore cellStore;
@@ -55,8 +71,8 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     cellStore.write(QStringLiteral("Keta"), 4);
     cellStore.write(QStringLiteral("UserSet"), true);
 
-    for (int k = 0; k <= CellCount; ++k) {
-        const int r = (k - 1) / 6, c = (k - 1) % 6;
+    for (int k = 0; k <= MaxPanelCells; ++k) {
+        const int r = (k - 1) / CellsPerRow, c = (k - 1) % CellsPerRow;
         auto* cell = new M_DegitEm(this);
         cell->setObjectName(QStringLiteral("Degit%1").arg(k));
         cell->ReadProperties(cellStore);
@@ -75,15 +91,33 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
             cell->hide();
             lbl->hide();
         } else {
-            cell->setGeometry(px(CellX0 + CellPitch * c), px(CellY[r]), px(1320), px(510));
-            lbl->setGeometry(px(LabelX0 + CellPitch * c), px(LabelY[r]), px(780), px(330));
+            cell->setGeometry(px(CellX0 + CellPitch * c), px(rowY(CellY, r)), px(1320), px(510));
+            lbl->setGeometry(px(LabelX0 + CellPitch * c), px(rowY(LabelY, r)), px(780), px(330));
             connect(cell, &DegitControl::DblClick, this, [this, k] { cellDoubleClicked(k); });
+            if (k > m_cells) {
+                cell->hide();
+                lbl->hide();
+            }
         }
         m_placed.append({cell, cell->geometry()});
         m_placed.append({lbl, lbl->geometry()});
         m_degit[k] = cell;
         m_labels[k] = lbl;
     }
+
+    m_pageMark = new QLabel(this);
+    m_pageMark->setObjectName(QStringLiteral("pageMark"));
+    m_pageMark->setAlignment(Qt::AlignCenter);
+    m_pageMark->setAttribute(Qt::WA_TranslucentBackground);
+    m_pageMarkFont = labelFont(QString::fromUtf16(kNumberFace), 15);
+    m_pageMark->setFont(m_pageMarkFont);
+    QPalette mp = m_pageMark->palette();
+    mp.setColor(QPalette::WindowText, Qt::white);
+    m_pageMark->setPalette(mp);
+    m_pageMark->installEventFilter(this);
+    m_pageMark->setGeometry(kPageMarkAt);
+    m_pageMark->hide();
+    m_placed.append({m_pageMark, m_pageMark->geometry()});
 
     m_chimei = new ChimeiCtl_KX(this);
     m_chimei->setObjectName(QStringLiteral("ChimeiCtl"));
@@ -116,13 +150,70 @@ void Form1::clockTick() {
     m_time[1]->setValue(Value(now.minute()));
 }
 
+void Form1::setCellCount(int cells) {
+    const int n = qBound(StandardCells, rowsOf(cells) * CellsPerRow, MaxPanelCells);
+    if (n == m_cells)
+        return;
+    const int old = m_cells;
+    m_cells = n;
+    for (int k = old + 1; k <= n; ++k)
+        bringIn(k);
+    for (int k = n + 1; k <= old; ++k) {
+        m_degit[k]->hide();
+        m_labels[k]->hide();
+    }
+    if (n > old && m_numbering)
+        SeirikenNumSet(m_numbering->style, m_numbering->pad, m_numbering->firstTicket);
+    if (m_fullScreen) {
+        m_scale = fullScreenScale(size(), n);
+    } else {
+        setFixedSize(windowSizeAt(m_zoom));
+        if (m_rounded)
+            setMask(roundShape());
+    }
+    layoutPanel();
+    update();
+}
+
+void Form1::bringIn(int k) {
+    M_DegitEm* cell = m_degit[k];
+    const M_DegitEm* first = m_degit[1];
+    if (!m_digitsKept[k]) {
+        cell->setZeroMode(first->ZeroMode());
+        cell->setShift(first->Shift());
+        cell->setFillZero(first->FillZero());
+    }
+    m_digitsKept[k] = false;
+    cell->setBackColor(first->BackColor());
+    cell->setBaseForeColor(first->BaseForeColor());
+    cell->setDegitForeColor(first->DegitForeColor());
+    cell->setValue(Value(0));
+    cell->show();
+    QLabel* lbl = m_labels[k];
+    QPalette p = lbl->palette();
+    p.setColor(QPalette::WindowText, m_labels[1]->palette().color(QPalette::WindowText));
+    lbl->setPalette(p);
+    lbl->setVisible(m_labelsOn);
+}
+
+DegitCellInfo Form1::digitsOf(int k) const {
+    const M_DegitEm* d = m_degit[k <= m_cells || m_digitsKept[k] ? k : 1];
+    return {d->Shift(), d->ZeroMode(), d->FillZero()};
+}
+
+void Form1::setPageMark(const QString& text) {
+    m_pageMark->setText(text);
+    m_pageMark->setVisible(!text.isEmpty());
+}
+
 void Form1::SeirikenNumSet(int style, int pad, int firstTicket) {
-    const SeirikenLabels l = seirikenLabels(style, pad != 0, firstTicket, CellCount);
+    m_numbering = Numbering{style, pad, firstTicket};
+    const SeirikenLabels l = seirikenLabels(style, pad != 0, firstTicket, m_cells);
     if (l.label1Face == LabelFace::Gothic)
         setLabelFont(1, labelFont(QString::fromUtf16(kPGothicFace), m_labelFonts[1].pointSizeF()));
     else if (l.label1Face == LabelFace::Number)
         setLabelFont(1, labelFont(QString::fromUtf16(kNumberFace), m_labelFonts[1].pointSizeF()));
-    for (int k = 1; k <= CellCount; ++k)
+    for (int k = 1; k <= m_cells; ++k)
         if (l.texts[k - 1])
             m_labels[k]->setText(*l.texts[k - 1]);
     QFont f = m_labelFonts[1];
@@ -138,16 +229,21 @@ void Form1::setLabelFont(int k, const QFont& font) {
 }
 
 void Form1::setLabelsVisible(bool on) {
-    for (int k = 1; k <= CellCount; ++k)
+    m_labelsOn = on;
+    for (int k = 1; k <= m_cells; ++k)
         m_labels[k]->setVisible(on);
 }
 
 void Form1::setLabelColor(qint32 color) {
-    for (int k = 1; k <= CellCount; ++k) {
-        QPalette p = m_labels[k]->palette();
-        p.setColor(QPalette::WindowText, colorFromBgr(static_cast<quint32>(color)));
-        m_labels[k]->setPalette(p);
-    }
+    const QColor c = colorFromBgr(static_cast<quint32>(color));
+    const auto paint = [&c](QLabel* lbl) {
+        QPalette p = lbl->palette();
+        p.setColor(QPalette::WindowText, c);
+        lbl->setPalette(p);
+    };
+    for (int k = 1; k <= m_cells; ++k)
+        paint(m_labels[k]);
+    paint(m_pageMark);
 }
 
 void Form1::setPicture(const QImage& image) {
@@ -183,13 +279,16 @@ void Form1::paintEvent(QPaintEvent*) {
         return;
     const qreal dpr = devicePixelRatioF();
     const qreal device = m_scale * dpr;
-    if (m_pictureBuiltIn && !qFuzzyCompare(device, 1.0)) {
+    const int rows = panelRows();
+    if (m_pictureBuiltIn && (!qFuzzyCompare(device, 1.0) || rows != kPanelFaceRows)) {
         // The built-in face is drawn again for the device pixels, by the code that made
-        // the image, so that its lines and letters stay sharp.
-        if (m_faceFor != device) {
-            m_face = panelFaceImage(device);
+        // the image, so that its lines and letters stay sharp; a taller face has only the
+        // drawing.
+        if (m_faceFor != device || m_faceRows != rows) {
+            m_face = panelFaceImage(device, rows);
             m_face.setDevicePixelRatio(dpr);
             m_faceFor = device;
+            m_faceRows = rows;
         }
         p.drawImage(panel.topLeft(), m_face);
         return;
@@ -208,7 +307,7 @@ qreal Form1::zoomStep(qreal zoom) {
 }
 
 QSize Form1::windowSizeAt(qreal zoom) const {
-    return QSize(qRound(kPanelFaceWidth * zoom), qRound(kPanelFaceHeight * zoom));
+    return QSize(qRound(kPanelFaceWidth * zoom), qRound(panelFaceHeight(panelRows()) * zoom));
 }
 
 void Form1::setZoom(qreal zoom) {
@@ -227,8 +326,9 @@ void Form1::setZoom(qreal zoom) {
     update();
 }
 
-qreal Form1::fullScreenScale(const QSize& screen) {
-    const qreal fit = qMin(qreal(screen.width()) / kPanelFaceWidth, qreal(screen.height()) / kPanelFaceHeight);
+qreal Form1::fullScreenScale(const QSize& screen, int cells) {
+    const int height = panelFaceHeight(rowsOf(qBound(StandardCells, cells, MaxPanelCells)));
+    const qreal fit = qMin(qreal(screen.width()) / kPanelFaceWidth, qreal(screen.height()) / height);
     return qMax(0.5, std::floor(fit * 2) / 2);
 }
 
@@ -245,7 +345,7 @@ void Form1::setPanelFullScreen(bool on) {
         clearMask();
         showFullScreen();
         // The window manager may size the window later; resizeEvent lays it out again then.
-        m_scale = fullScreenScale(size());
+        m_scale = fullScreenScale(size(), m_cells);
         layoutPanel();
     } else {
         m_fullScreen = false;
@@ -264,7 +364,8 @@ void Form1::setPanelFullScreen(bool on) {
 }
 
 QRect Form1::panelRect() const {
-    return QRect(m_origin, QSize(qRound(kPanelFaceWidth * m_scale), qRound(kPanelFaceHeight * m_scale)));
+    const QSize at1x(kPanelFaceWidth, panelFaceHeight(panelRows()));
+    return QRect(m_origin, QSize(qRound(at1x.width() * m_scale), qRound(at1x.height() * m_scale)));
 }
 
 QRect Form1::scaled(const QRect& at1x) const {
@@ -287,15 +388,19 @@ void Form1::layoutPanel() {
             m_chimei->setFixedSize(r.size());
         p.widget->setGeometry(r);
     }
-    for (int k = 0; k <= CellCount; ++k)
+    // Every label, shown or not, so that one that comes has the size of the others.
+    for (int k = 0; k <= MaxPanelCells; ++k)
         setLabelFont(k, m_labelFonts[k]);
+    QFont mark = m_pageMarkFont;
+    mark.setPointSizeF(m_pageMarkFont.pointSizeF() * m_scale);
+    m_pageMark->setFont(mark);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!m_fullScreen)
         return;
-    m_scale = fullScreenScale(size());
+    m_scale = fullScreenScale(size(), m_cells);
     layoutPanel();
     update();
 }
@@ -413,13 +518,15 @@ void Form1::cellDoubleClicked(int k) {
     };
     if (cell->ShowSetDlg(dialog) == 1) {
         const qint16 zero = cell->ZeroMode(), shift = cell->Shift(), fill = cell->FillZero();
-        for (int i = 1; i <= CellCount; ++i) {
+        for (int i = 1; i <= m_cells; ++i) {
             const Value kept = m_degit[i]->Value();
             m_degit[i]->setShift(shift);
             m_degit[i]->setFillZero(fill);
             m_degit[i]->setZeroMode(zero);
             m_degit[i]->setValue(kept);
         }
+        // The hidden cells take these too when they come.
+        m_digitsKept.fill(false);
     }
     Q_EMIT controlPanelEnabledRequested(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The fare panel: a borderless, round-cornered picture of the display with 24 fare cells,
-// their ticket-number labels, the stop-name line and two (hidden) clock cells.
+// The fare panel: a borderless, round-cornered picture of the display with its fare cells
+// (24, or 30, 36 or 48 on a taller panel, in rows of six), their ticket-number labels, the
+// page mark, the stop-name line and two (hidden) clock cells.
 //
 // The panel can be zoomed (1× to 4× by halves) and shown full screen; its right-click menu
 // and keys do both. Every control is laid out at the scale and draws itself sharp at it,
@@ -12,10 +13,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "core/host.h"
 #include "core/panelport.h"
 #include "core/settingsrecord.h"
+#include "core/ticketlayout.h"
 
 class QAction;
 class QLabel;
@@ -32,10 +35,18 @@ public:
     // The port the core drives the panel through.
     PanelPort& port() { return m_port; }
 
-    // The fare cells, numbered 1..CellCount.
-    static constexpr int CellCount = 24;
+    // The fare cells shown, numbered 1..cellCount(): 24 at the start. setCellCount lays out
+    // 24, 30, 36 or 48 (any other count is taken into 24..48 and up to whole rows of six):
+    // the rows below the fourth continue the standard grid, and the window's height follows
+    // at the zoom (or the full screen factor), keeping its top left and width. A cell that
+    // comes takes cell 1's digit settings (unless the port set its own while it was hidden)
+    // and colours and the value 0, its label cell 1's label colour and the last label texts'
+    // style; cells beyond the count are hidden, and nothing writes to them.
+    int cellCount() const { return m_cells; }
+    void setCellCount(int cells);
 
-    // Controls, numbered as on the panel (index 0 of the cells and labels is hidden).
+    // Controls, numbered as on the panel 1..MaxPanelCells (index 0 of the cells and labels
+    // is hidden).
     M_DegitEm* Degit(int i) const { return m_degit[i]; }
     QLabel* lblSeiriNum(int i) const { return m_labels[i]; }
     ChimeiCtl_KX* ChimeiCtl() const { return m_chimei; }
@@ -48,6 +59,11 @@ public:
     // The ticket-number label texts in a numbering style (0..11), padded when pad != 0.
     void SeirikenNumSet(int style, int pad, int firstTicket = 1);
     void setLabelsVisible(bool on);
+
+    // The page mark ("1/2"): which page of tickets the labels show, right of the stop-name
+    // line in the labels' colour; hidden while its text is empty.
+    void setPageMark(const QString& text);
+    QLabel* pageMark() const { return m_pageMark; }
 
     // The rounded window shape over the client area (12 × 12 corner ellipse at 1×, scaled
     // with the zoom); none while full screen.
@@ -83,9 +99,9 @@ public:
     void zoomOut() { setZoom(m_zoom - 0.5); }
 
     // Full screen: the panel on its screen at the largest whole or half factor that fits
-    // (fullScreenScale), centred on black. Leaving it restores the window's place and zoom;
-    // the settings keep the place the window had before.
-    static qreal fullScreenScale(const QSize& screen);
+    // (fullScreenScale, for a panel of `cells` cells), centred on black. Leaving it restores
+    // the window's place and zoom; the settings keep the place the window had before.
+    static qreal fullScreenScale(const QSize& screen, int cells = StandardCells);
     bool isPanelFullScreen() const { return m_fullScreen; }
     void setPanelFullScreen(bool on);
 
@@ -131,11 +147,29 @@ private:
     void layoutPanel();
     QRect scaled(const QRect& at1x) const;
     QSize windowSizeAt(qreal zoom) const;
+    int panelRows() const { return m_cells / CellsPerRow; }
     void setLabelFont(int k, const QFont& font);
+    // A cell and its label taken onto the panel as it comes.
+    void bringIn(int k);
+    // A cell's digit settings as the port reads them: a hidden cell's own when the port
+    // set them, else cell 1's, which it takes when it comes.
+    DegitCellInfo digitsOf(int k) const;
 
     HostLibrary& m_library;
-    std::array<M_DegitEm*, CellCount + 1> m_degit{};
-    std::array<QLabel*, CellCount + 1> m_labels{};
+    int m_cells = StandardCells;
+    std::array<M_DegitEm*, MaxPanelCells + 1> m_degit{};
+    std::array<QLabel*, MaxPanelCells + 1> m_labels{};
+    // The hidden cells whose digit settings the port set (the settings file's): they keep
+    // them when they come.
+    std::array<bool, MaxPanelCells + 1> m_digitsKept{};
+    bool m_labelsOn = true;
+    // The last label texts' style, pad and first ticket, written again for labels that come.
+    struct Numbering {
+        int style, pad, firstTicket;
+    };
+    std::optional<Numbering> m_numbering;
+    QLabel* m_pageMark = nullptr;
+    QFont m_pageMarkFont;
     ChimeiCtl_KX* m_chimei = nullptr;
     std::array<M_DegitEm*, 2> m_time{};
     QTimer m_clock;
@@ -152,12 +186,14 @@ private:
         QRect at1x;
     };
     QList<Placed> m_placed;
-    std::array<QFont, CellCount + 1> m_labelFonts;
+    std::array<QFont, MaxPanelCells + 1> m_labelFonts;
     // Whether the picture is the built-in image rather than a user's: the built-in face is
-    // drawn afresh at scales other than 1× (m_face, made for m_faceFor device pixels per pixel).
+    // drawn afresh at scales other than 1× and for a taller panel (m_face, made for m_faceFor
+    // device pixels per pixel and m_faceRows rows).
     bool m_pictureBuiltIn = false;
     QImage m_face;
     qreal m_faceFor = 0;
+    int m_faceRows = 0;
 
     qreal m_zoom = 1.0;
     qreal m_scale = 1.0;
@@ -175,7 +211,7 @@ private:
     class Port final : public PanelPort {
     public:
         explicit Port(Form1& panel) : f(panel) {}
-        int cellCount() const override { return CellCount; }
+        int cellCount() const override { return f.m_cells; }
         void setCellValue(int cell, const Value& value) override;
         void resetCells(bool lampTest) override;
         void setCellsZero() override;

@@ -8,30 +8,33 @@
 #include "form1.h"
 
 void Form1::Port::setCellValue(int cell, const Value& value) {
-    if (cell >= 1 && cell <= CellCount)
+    if (cell >= 1 && cell <= f.m_cells)
         f.m_degit[cell]->setValue(value);
 }
 
 void Form1::Port::resetCells(bool lampTest) {
-    for (int i = 1; i <= CellCount; ++i)
+    for (int i = 1; i <= f.m_cells; ++i)
         f.m_degit[i]->ResetDegit(lampTest);
 }
 
 void Form1::Port::setCellsZero() {
-    for (int i = 1; i <= CellCount; ++i)
+    for (int i = 1; i <= f.m_cells; ++i)
         f.m_degit[i]->setValue(Value(0));
 }
 
+// The digit settings reach every cell a panel may have, shown or not: the settings file
+// keeps them for all.
 DegitCellInfo Form1::Port::cellDigits(int cell) const {
-    if (cell < 1 || cell > CellCount)
+    if (cell < 1 || cell > MaxPanelCells)
         return {};
-    const M_DegitEm* d = f.m_degit[cell];
-    return {d->Shift(), d->ZeroMode(), d->FillZero()};
+    return f.digitsOf(cell);
 }
 
 void Form1::Port::setCellDigits(int cell, const DegitCellInfo& digits) {
-    if (cell < 1 || cell > CellCount)
+    if (cell < 1 || cell > MaxPanelCells)
         return;
+    if (cell > f.m_cells)
+        f.m_digitsKept[size_t(cell)] = true;
     M_DegitEm* d = f.m_degit[cell];
     d->setZeroMode(digits.ZeroMode);
     d->setShift(digits.Shift);
@@ -44,7 +47,7 @@ void Form1::Port::setDigitColors(const CellColors& colors) {
         d->setBaseForeColor(static_cast<quint32>(colors.base));
         d->setDegitForeColor(static_cast<quint32>(colors.lit));
     };
-    for (int i = 1; i <= CellCount; ++i)
+    for (int i = 1; i <= f.m_cells; ++i)
         paint(f.m_degit[i]);
     for (M_DegitEm* d : f.m_time)
         paint(d);
@@ -108,6 +111,6 @@ void Form1::Port::prepareWindow() {
     f.ensurePolished();
 }
 
-void Form1::Port::setCellCount(int) {}
+void Form1::Port::setCellCount(int cells) { f.setCellCount(cells); }
 
-void Form1::Port::setPageMark(const QString&) {}
+void Form1::Port::setPageMark(const QString& text) { f.setPageMark(text); }
