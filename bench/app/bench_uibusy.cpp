@@ -18,17 +18,18 @@
 
 namespace {
 
-// A 30-stop route 12 with real-looking names in a temporary folder.
+// A 30-stop route 12 with real-looking names in a temporary folder; with `allCells`, a
+// route of 48 tickets whose every fare changes at every stop, so that every cell redraws.
 struct Route {
     QTemporaryDir dir;
-    Route() {
+    explicit Route(bool allCells = false) {
         std::vector<FareRecordBytes> recs;
-        for (int n = 1; n <= 30; ++n) {
+        for (int n = 1; n <= (allCells ? 48 : 30); ++n) {
             FareRecordBytes r;
             r.name = sjis::encode(QStringLiteral("青葉台%1丁目").arg(n)).bytes;
             r.ticket = static_cast<qint16>(n);
-            for (int i = 0; i < n && i < 24; ++i)
-                r.values[i] = static_cast<qint16>(170 + 30 * (n - 1 - i));
+            for (int i = 0; i < (allCells ? 48 : qMin(n, 24)); ++i)
+                r.values[i] = static_cast<qint16>(allCells ? 1000 + 37 * n + i : 170 + 30 * (n - 1 - i));
             recs.push_back(r);
         }
         QFile f(dir.filePath(QStringLiteral("12.hy3")));
@@ -42,7 +43,7 @@ struct Program {
     StubHost host;
     Simulation sim;
     ZelmoraApp app{sim, host.host()};
-    Program() {
+    explicit Program(bool allCells = false) : route(allCells) {
         host.logWaits = false;
         app.start();
         sim.options.fareFolder = route.dir.path();
@@ -116,9 +117,9 @@ void BM_SynchronousStepEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_SynchronousStepEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A long route on the page layout (one second a page), set from section 1.
+// A route of 48 tickets on a ticket layout (pages of one second), set from section 1.
 struct PagedProgram : Program {
-    explicit PagedProgram(TicketLayout layout) {
+    explicit PagedProgram(TicketLayout layout) : Program(true) {
         sim.options.tickets = {layout, 1};
         sim.options.sound.stepPlaying.choose(PlayAsync);
         app.SetProp();
