@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -28,8 +29,8 @@ constexpr int ReadPastEnd = 62;
 struct Limits {
     qint64 lo, hi;
 };
-constexpr Limits Int16{-32768, 32767};
-constexpr Limits Int32{-2147483647 - 1, 2147483647};
+constexpr Limits Int16{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+constexpr Limits Int32{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
 constexpr Limits Check{0, 1};
 constexpr Limits Choice{-1, 0};
 constexpr Limits listOf(int entries) { return {-1, entries - 1}; }
@@ -186,8 +187,8 @@ constexpr char ExtensionTag[4] = {'Z', 'M', 'E', 'X'};
 constexpr int ExtensionHeader = 4 + 2 + 4;
 
 bool extensionIsDefault(const SettingsRecord& r) {
-    return r.options.tickets == TicketOptions{} &&
-           std::all_of(r.moreCells.begin(), r.moreCells.end(), [](const DegitCellInfo& c) { return c == DegitCellInfo{}; });
+    const auto zero = [](const DegitCellInfo& c) { return c == DegitCellInfo{}; };
+    return r.options.tickets == TicketOptions{} && std::all_of(r.moreCells.begin(), r.moreCells.end(), zero);
 }
 
 struct Writer {
@@ -362,8 +363,11 @@ void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, Sett
     qint16& seconds = scratch.options.tickets.pageSeconds;
     if (seconds < PageSecondsMin || seconds > PageSecondsMax) {
         const qint16 clamped = qBound(qint16(PageSecondsMin), seconds, qint16(PageSecondsMax));
-        result.extensionNote =
-            QStringLiteral("tickets.page_seconds %1 is outside %2 to %3; read as %4").arg(seconds).arg(PageSecondsMin).arg(PageSecondsMax).arg(clamped);
+        result.extensionNote = QStringLiteral("tickets.page_seconds %1 is outside %2 to %3; read as %4")
+                                   .arg(seconds)
+                                   .arg(PageSecondsMin)
+                                   .arg(PageSecondsMax)
+                                   .arg(clamped);
         seconds = clamped;
         read[1].value = numberText(clamped);  // the field after the layout
     }
@@ -399,7 +403,9 @@ struct Setter {
         found = true;
         return true;
     }
-    static QString fieldText(int n, const char* name) { return QStringLiteral("field %1 (%2)").arg(n).arg(QString::fromUtf8(name)); }
+    static QString fieldText(int n, const char* name) {
+        return QStringLiteral("field %1 (%2)").arg(n).arg(QString::fromUtf8(name));
+    }
     std::optional<qint64> whole(const QString& text, int base = 10) const {
         bool ok = false;
         const qint64 v = text.toLongLong(&ok, base);
@@ -420,7 +426,11 @@ struct Setter {
         if (limits.lo == limits.hi)
             problem = QStringLiteral("%1 is always %2, not \"%3\"").arg(fieldText(n, name)).arg(limits.lo).arg(value);
         else if (limits.hi - limits.lo == 1)
-            problem = QStringLiteral("%1 takes %2 or %3, not \"%4\"").arg(fieldText(n, name)).arg(limits.lo).arg(limits.hi).arg(value);
+            problem = QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+                          .arg(fieldText(n, name))
+                          .arg(limits.lo)
+                          .arg(limits.hi)
+                          .arg(value);
         else
             problem = QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
                           .arg(fieldText(n, name))
@@ -434,7 +444,8 @@ struct Setter {
         if (!mine(n))
             return;
         // Decimal, hex with 0x, or both as the dump prints them.
-        static const QRegularExpression form(QStringLiteral("^(?:([0-9]+)|0[xX]([0-9a-fA-F]+)|([0-9]+) \\(0[xX]([0-9a-fA-F]+)\\))$"));
+        static const QRegularExpression form(
+            QStringLiteral("^(?:([0-9]+)|0[xX]([0-9a-fA-F]+)|([0-9]+) \\(0[xX]([0-9a-fA-F]+)\\))$"));
         const QRegularExpressionMatch m = form.match(value);
         std::optional<qint64> x;
         if (m.hasMatch()) {
@@ -466,20 +477,23 @@ struct Setter {
         QStringList names;
         for (int i = 0; i < TicketLayoutCount; ++i)
             names << ticketLayoutName(static_cast<TicketLayout>(i));
-        problem = QStringLiteral("%1 takes one of %2, not \"%3\"").arg(fieldText(n, name), names.join(QStringLiteral(", ")), value);
+        problem = QStringLiteral("%1 takes one of %2, not \"%3\"")
+                      .arg(fieldText(n, name), names.join(QStringLiteral(", ")), value);
     }
     void text(int n, const char* name, QString& t) {
         if (!mine(n))
             return;
         const sjis::Encoded e = sjis::encode(value);
         if (!e.ok) {
+            const QString code = QString::number(e.badChar.toUcs4().value(0), 16).toUpper();
             problem = QStringLiteral("%1: the character \"%2\" (U+%3) has no Shift-JIS code")
-                          .arg(fieldText(n, name), e.badChar)
-                          .arg(e.badChar.toUcs4().value(0), 4, 16, QLatin1Char('0'));
+                          .arg(fieldText(n, name), e.badChar, code.rightJustified(4, QLatin1Char('0')));
             return;
         }
         if (e.bytes.size() > 0xFFFF) {
-            problem = QStringLiteral("%1 holds at most 65535 bytes of Shift-JIS, not %2").arg(fieldText(n, name)).arg(e.bytes.size());
+            problem = QStringLiteral("%1 holds at most 65535 bytes of Shift-JIS, not %2")
+                          .arg(fieldText(n, name))
+                          .arg(e.bytes.size());
             return;
         }
         // As the file will hold it: look-alikes mapped.

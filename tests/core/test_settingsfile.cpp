@@ -435,7 +435,7 @@ void TestSettingsFile::setField_data() {
     QTest::newRow("an empty text") << "fare data folder" << "" << "\"\"" << QString();
     QTest::newRow("a look-alike mapped") << "fixed date text" << u"2026〜"_qs << u"\"2026～\""_qs << QString();
     QTest::newRow("a text Shift-JIS cannot hold")
-        << "plugin path" << u"券🚌.4SP"_qs << QString() << u"\"🚌\" (U+1f68c) has no Shift-JIS code"_qs;
+        << "plugin path" << u"券🚌.4SP"_qs << QString() << u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs;
     QTest::newRow("a text too long") << "plugin path" << QString(65536, QLatin1Char('x')) << QString()
                                      << "at most 65535 bytes";
     QTest::newRow("the layout by name") << "tickets.layout" << "cells36" << "cells36" << QString();

@@ -77,7 +77,7 @@ void TestSettingsTool::run_data() {
         << QString() << none << -1;
     QTest::newRow("a text Shift-JIS cannot hold refused")
         << QStringList{"set", "{file}", u"plugin path=券🚌"_qs} << firstStart() << 1
-        << QStringList{u"\"🚌\" (U+1f68c) has no Shift-JIS code"_qs} << QString() << none << -1;
+        << QStringList{u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs} << QString() << none << -1;
     QTest::newRow("one field twice refused") << QStringList{"set", "{file}", "3=0", "label switch=1"} << firstStart()
                                              << 1 << QStringList{"is given twice"} << QString() << none << -1;
     QTest::newRow("no assignment") << QStringList{"set", "{file}", "label switch"} << firstStart() << 2

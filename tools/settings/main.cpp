@@ -66,7 +66,8 @@ QString cutMessage(const QString& path, const SettingsReadResult& result, qsizet
 // The note on an extension block that was ignored or corrected, when there is one.
 void noteExtension(const QString& path, const SettingsReadResult& result) {
     if (result.extension == SettingsExtension::Ignored)
-        err(QStringLiteral("%1: %2; the extension block is ignored and the standard layout read").arg(path, result.extensionNote));
+        err(QStringLiteral("%1: %2; the extension block is ignored and the standard layout read")
+                .arg(path, result.extensionNote));
     else if (!result.extensionNote.isEmpty())
         err(QStringLiteral("%1: %2").arg(path, result.extensionNote));
 }
@@ -170,10 +171,9 @@ int set(const QString& path, const QStringList& assignments) {
         return 1;
     }
     if (result.end < bytes.size()) {
-        err(QStringLiteral("%1: %2 bytes after the %3 are unknown to this tool; nothing is written")
+        err(QStringLiteral("%1: %2 bytes after the extension block are unknown to this tool; nothing is written")
                 .arg(path)
-                .arg(bytes.size() - result.end)
-                .arg(result.extension == SettingsExtension::Read ? QStringLiteral("extension block") : QStringLiteral("settings")));
+                .arg(bytes.size() - result.end));
         return 1;
     }
     noteExtension(path, result);
