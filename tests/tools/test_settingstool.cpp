@@ -94,6 +94,14 @@ void TestSettingsTool::run_data() {
     QTest::newRow("unknown bytes after the block refused")
         << QStringList{"set", "{file}", "label switch=0"} << withBlock() + "more" << 1
         << QStringList{"4 bytes after the extension block are unknown"} << QString() << none << -1;
+    // 0x85 0x40 is no Shift-JIS character: written back it would become "?".
+    const QByteArray undecodable = QByteArray("\x02\x00\x85\x40", 4) + firstStart().mid(2);
+    QTest::newRow("a text that would not be written back refused")
+        << QStringList{"set", "{file}", "label switch=0"} << undecodable << 1
+        << QStringList{"no character for would not be written back as they are, in field 1 (fare data folder);"} << QString()
+        << none << -1;
+    QTest::newRow("that text set anew") << QStringList{"set", "{file}", "fare data folder=D:\\x"} << undecodable << 0
+                                        << none << QString() << QStringList{"1=\"D:\\x\""} << 402 + 4;
     QTest::newRow("no file") << QStringList{"set", "{file}", "label switch=0"} << NoFile << 1
                              << QStringList{"No such file"} << QString() << none << -1;
 

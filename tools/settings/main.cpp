@@ -118,6 +118,28 @@ int get(const QString& path, const QString& key) {
     return print(settingsRecordFields(record).value(number - 1).value + QLatin1Char('\n')) ? 0 : 1;
 }
 
+// The fields of sections 1 to 11 (the bytes `standard`), other than those to be set, whose
+// bytes the record would not write back as they are: a text with bytes Shift-JIS has no
+// character for reads with U+FFFD in their place and is written back as '?'.
+QStringList fieldsNotKept(const QByteArray& standard, const SettingsRecord& record, const QSet<int>& assigned) {
+    SettingsRecord plain = record;
+    plain.options.tickets = {};
+    plain.moreCells = {};
+    const QByteArray again = encodeSettings(plain);
+    if (again == standard)
+        return {};
+    const QList<SettingsField> was = describeSettings(standard), now = describeSettings(again);
+    QStringList fields;
+    for (qsizetype i = 0; i < was.size() && i < now.size(); ++i) {
+        const qint64 wasEnd = i + 1 < was.size() ? was[i + 1].offset : standard.size();
+        const qint64 nowEnd = i + 1 < now.size() ? now[i + 1].offset : again.size();
+        if (!assigned.contains(was[i].number) &&
+            standard.mid(was[i].offset, wasEnd - was[i].offset) != again.mid(now[i].offset, nowEnd - now[i].offset))
+            fields << QStringLiteral("field %1 (%2)").arg(was[i].number).arg(was[i].name);
+    }
+    return fields;
+}
+
 int set(const QString& path, const QStringList& assignments) {
     struct Assignment {
         int number;
@@ -174,6 +196,14 @@ int set(const QString& path, const QStringList& assignments) {
         err(QStringLiteral("%1: %2 bytes after the extension block are unknown to this tool; nothing is written")
                 .arg(path)
                 .arg(bytes.size() - result.end));
+        return 1;
+    }
+    const qint64 standardEnd = result.end - (result.extension == SettingsExtension::Read ? SettingsExtensionSize : 0);
+    const QStringList notKept = fieldsNotKept(bytes.left(standardEnd), record, seen);
+    if (!notKept.isEmpty()) {
+        err(QStringLiteral("%1: bytes that Shift-JIS has no character for would not be written back as they are, "
+                           "in %2; nothing is written (set those fields too to write them anew)")
+                .arg(path, notKept.join(QStringLiteral(", "))));
         return 1;
     }
     noteExtension(path, result);
