@@ -15,7 +15,7 @@
 //    9 CustColors   17 colours     68 bytes
 //   10 cell count   16-bit, written as 24, read and ignored
 //   11 24 × (Shift, ZeroMode, FillZero), 144 bytes
-// Sections 7 to 11 are the last 244 bytes of every file of the standard layout; the
+// Sections 7 to 11 are the last 244 bytes of every file without an extension block; the
 // extension block (settingsrecord.h) may follow them. settingsfile.cpp lists every field
 // once, with its number and name; encoder, decoder, the dump and the settings tool share it.
 

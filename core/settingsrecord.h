@@ -49,15 +49,16 @@ inline constexpr int SettingsCellCount = 24;
 //                    tickets.page_seconds  16-bit, 1..30
 //                    cells 25..48          24 × (Shift, ZeroMode, FillZero), 16-bit each
 //       158     4  CRC-32 (IEEE 802.3, as zlib's) of bytes 0..157: tag, version, length, payload
-// 162 bytes in all. It is written only when one of its values is off its default (the
-// standard layout, 4 s, every extra cell 0), so a file of the standard layout stays as it
-// always was, and a reader that stops after section 11 never sees it.
+// 162 bytes in all; the dump numbers its fields 165 to 238. It is written only when one of
+// its values is off its default (the standard layout, 4 s, every extra cell 0), so a file
+// of the standard layout stays byte for byte as it always was, and an older reader, which
+// stops after section 11, never sees it.
 // Reading: no bytes after section 11 is the defaults. A block that is cut, has another tag
-// or version, another length, a wrong checksum or a layout number outside 0..4 is ignored
-// whole: the defaults stand, and the rest of the file loads as usual. Page seconds outside
-// 1..30 are clamped into the range, the rest of the block being sound. The extra cells'
-// digit settings are taken as read, as section 11's are (the cells bound them). Bytes after
-// the block are ignored.
+// or version, a length other than 148, a wrong checksum or a layout number outside 0..4 is
+// ignored whole: the defaults stand, and the rest of the file loads as usual. Page seconds
+// outside 1..30 are clamped into the range, the rest of the block being sound. The extra
+// cells' digit settings are taken as read, as section 11's are (the cells bound them).
+// Bytes after the block are ignored.
 inline constexpr int SettingsExtensionVersion = 1;
 inline constexpr int SettingsExtensionPayload = 2 + 2 + 6 * (MaxPanelCells - SettingsCellCount);
 inline constexpr int SettingsExtensionSize = 4 + 2 + 4 + SettingsExtensionPayload + 4;
