@@ -4,20 +4,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <tuple>
 
+#include "consolestate.h"
+#include "faretable.h"
 #include "osinfo.h"
 #include "paths.h"
+#include "seiriken.h"
 #include "text/sjis.h"
 
 namespace {
 
 constexpr int ReadPastEnd = 62;
 
-// Walks every field of the record in file order. V has i16, i32, color and text members
-// taking (number, name, field).
+// The values a numeric field takes: the settings tool refuses others (the program reads
+// any, each reader bounding what it uses).
+struct Limits {
+    qint64 lo, hi;
+};
+constexpr Limits Int16{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+constexpr Limits Int32{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+constexpr Limits Check{0, 1};
+constexpr Limits Choice{-1, 0};
+constexpr Limits listOf(int entries) { return {-1, entries - 1}; }
+constexpr qint64 ColorMax = 0xFFFFFF;
+// The entries of the options dialog's lists that have no constant of their own.
+constexpr int FaceRules = 5, PrefixModes = 3, PrefixFaceRules = 4;
+
+// The first field number of the extension block, after section 11's last.
+constexpr int FirstExtensionField = 75 + int(std::tuple_size_v<CustomColors>) + 1 + 3 * SettingsCellCount;
+
+QByteArray indexedName(const char* before, int index, const char* after = "") {
+    return QByteArray(before) + QByteArray::number(index) + after;
+}
+
+// One fare cell's digit settings, fields n, n + 1, n + 2 ("cell 7 Shift").
+template <class C, class V>
+void visitCell(V& v, int& n, int cell, C& c) {
+    v.i16(n++, indexedName("cell ", cell, " Shift").constData(), c.Shift, Int16);
+    v.i16(n++, indexedName("cell ", cell, " ZeroMode").constData(), c.ZeroMode, Int16);
+    v.i16(n++, indexedName("cell ", cell, " FillZero").constData(), c.FillZero, Int16);
+}
+
+// Walks every field of sections 1 to 11 in file order. V has i16, i32 (number, name,
+// field, limits), color and text (number, name, field) members.
 template <class R, class V>
 void visitFields(R& r, V& v) {
     auto& o = r.options;
@@ -26,82 +63,83 @@ void visitFields(R& r, V& v) {
     v.text(1, "fare data folder", o.fareFolder);
     v.text(2, "announcement data folder", o.announcementFolder);
     // 2 PanelInfo
-    v.i16(3, "label switch", look.labelsOn);
+    v.i16(3, "label switch", look.labelsOn, Check);
     v.color(4, "label colour OFF", look.labelColor[0]);
     v.color(5, "label colour ON1", look.labelColor[1]);
     v.color(6, "label colour ON2", look.labelColor[2]);
-    v.i16(7, "numbering style", look.labelStyle.index);
-    v.i16(8, "zero padding", look.labelPad);
-    v.i16(9, "automatic panels", look.panelAssign.choice[0]);
-    v.i16(10, "panels set one by one", look.panelAssign.choice[1]);
+    v.i16(7, "numbering style", look.labelStyle.index, listOf(SeirikenStyleCount));
+    v.i16(8, "zero padding", look.labelPad, Check);
+    v.i16(9, "automatic panels", look.panelAssign.choice[0], Choice);
+    v.i16(10, "panels set one by one", look.panelAssign.choice[1], Choice);
     const char* const kinds[6] = {"OFF panel built-in", "OFF panel user image", "ON1 panel built-in",
                                   "ON1 panel user image", "ON2 panel built-in", "ON2 panel user image"};
     for (int m = 0; m < 3; ++m) {
-        v.i16(11 + 2 * m, kinds[2 * m], look.panelKind[m].choice[0]);
-        v.i16(12 + 2 * m, kinds[2 * m + 1], look.panelKind[m].choice[1]);
+        v.i16(11 + 2 * m, kinds[2 * m], look.panelKind[m].choice[0], Choice);
+        v.i16(12 + 2 * m, kinds[2 * m + 1], look.panelKind[m].choice[1], Choice);
     }
     v.text(17, "OFF user image path", look.panelPath[0]);
     v.text(18, "ON1 user image path", look.panelPath[1]);
     v.text(19, "ON2 user image path", look.panelPath[2]);
     // 3 DigitInfo
     auto& info = o.info;
+    const Limits cell = listOf(SettingsCellCount), column = listOf(FareValueColumns);
     v.color(20, "digit background colour", look.digitBack);
     v.color(21, "unlit segment colour", look.digitBase);
     v.color(22, "lit digit colour", look.digitLit);
-    v.i16(23, "stop order digit on", info.stopOrderOn);
-    v.i16(24, "stop order cell", info.stopOrderCell.index);
-    v.i16(25, "count from 0", info.countFromZero);
-    v.i16(26, "ticket number digit on", info.ticketNumberOn);
-    v.i16(27, "ticket number cell", info.ticketNumberCell.index);
-    v.i16(28, "route number digit on", info.routeNumberOn);
-    v.i16(29, "route number cell", info.routeNumberCell.index);
-    v.i16(30, "data column digit on", info.dataColumnOn);
-    v.i16(31, "data column", info.dataColumn.index);
-    v.i16(32, "data column cell", info.dataColumnCell.index);
+    v.i16(23, "stop order digit on", info.stopOrderOn, Check);
+    v.i16(24, "stop order cell", info.stopOrderCell.index, cell);
+    v.i16(25, "count from 0", info.countFromZero, Check);
+    v.i16(26, "ticket number digit on", info.ticketNumberOn, Check);
+    v.i16(27, "ticket number cell", info.ticketNumberCell.index, cell);
+    v.i16(28, "route number digit on", info.routeNumberOn, Check);
+    v.i16(29, "route number cell", info.routeNumberCell.index, cell);
+    v.i16(30, "data column digit on", info.dataColumnOn, Check);
+    v.i16(31, "data column", info.dataColumn.index, column);
+    v.i16(32, "data column cell", info.dataColumnCell.index, cell);
     // 4 ChimeiInfo
     v.color(33, "stop-name background", look.chimeiBack);
     v.color(34, "stop-name text colour", look.chimeiFore);
-    v.i16(35, "stop-name face rule", look.fontMode.index);
-    v.i16(36, "stop-name bold", look.fontBold);
-    v.i16(37, "prefix mode", o.tsugiwaMode.index);
+    v.i16(35, "stop-name face rule", look.fontMode.index, listOf(FaceRules));
+    v.i16(36, "stop-name bold", look.fontBold, Check);
+    v.i16(37, "prefix mode", o.tsugiwaMode.index, listOf(PrefixModes));
     v.color(38, "prefix colour", look.tsugiwaColor);
-    v.i16(39, "prefix face rule", look.tsugiwaFontMode.index);
-    v.i16(40, "prefix bold", look.tsugiwaBold);
+    v.i16(39, "prefix face rule", look.tsugiwaFontMode.index, listOf(PrefixFaceRules));
+    v.i16(40, "prefix bold", look.tsugiwaBold, Check);
     // 5 SoundInfo
     auto& s = o.sound;
     v.text(41, "route-setting sound", s.routeSetting);
     v.text(42, "reset sound", s.reset);
-    v.i16(43, "step sound always", s.stepChoice.choice[SoundAlways]);
-    v.i16(44, "step sound by column", s.stepChoice.choice[SoundByData]);
-    v.i16(45, "step sound synchronous", s.stepPlaying.choice[PlaySync]);
-    v.i16(46, "step sound asynchronous", s.stepPlaying.choice[PlayAsync]);
+    v.i16(43, "step sound always", s.stepChoice.choice[SoundAlways], Choice);
+    v.i16(44, "step sound by column", s.stepChoice.choice[SoundByData], Choice);
+    v.i16(45, "step sound synchronous", s.stepPlaying.choice[PlaySync], Choice);
+    v.i16(46, "step sound asynchronous", s.stepPlaying.choice[PlayAsync], Choice);
     v.text(47, "fixed step sound", s.stepFixed);
-    v.i16(48, "step sound column", s.stepColumn.index);
+    v.i16(48, "step sound column", s.stepColumn.index, column);
     v.text(49, "step sound for 1", s.step[0]);
     v.text(50, "step sound for 2", s.step[1]);
     v.text(51, "step sound for 3", s.step[2]);
-    v.i16(52, "pre-announcement always", s.announceChoice.choice[SoundAlways]);
-    v.i16(53, "pre-announcement by flag", s.announceChoice.choice[SoundByData]);
-    v.i16(54, "pre-announcement synchronous", s.announcePlaying.choice[PlaySync]);
-    v.i16(55, "pre-announcement asynchronous", s.announcePlaying.choice[PlayAsync]);
+    v.i16(52, "pre-announcement always", s.announceChoice.choice[SoundAlways], Choice);
+    v.i16(53, "pre-announcement by flag", s.announceChoice.choice[SoundByData], Choice);
+    v.i16(54, "pre-announcement synchronous", s.announcePlaying.choice[PlaySync], Choice);
+    v.i16(55, "pre-announcement asynchronous", s.announcePlaying.choice[PlayAsync], Choice);
     v.text(56, "fixed pre-announcement sound", s.announceFixed);
     v.text(57, "pre-announcement sound for 1", s.announce[0]);
     v.text(58, "pre-announcement sound for 2", s.announce[1]);
     v.text(59, "pre-announcement sound for 3", s.announce[2]);
     // 6 PreviewInfo
     auto& p = o.preview;
-    v.i16(60, "preview on", p.previewOn);
+    v.i16(60, "preview on", p.previewOn, Check);
     v.text(61, "plugin path", p.pluginPath);
-    v.i16(62, "date updated at printing", p.dateMode.choice[DateToday]);
-    v.i16(63, "date kept from route setting", p.dateMode.choice[DateKeptAtRouteSetting]);
-    v.i16(64, "fixed date", p.dateMode.choice[DateFixed]);
+    v.i16(62, "date updated at printing", p.dateMode.choice[DateToday], Choice);
+    v.i16(63, "date kept from route setting", p.dateMode.choice[DateKeptAtRouteSetting], Choice);
+    v.i16(64, "fixed date", p.dateMode.choice[DateFixed], Choice);
     v.text(65, "fixed date text", p.fixedDate);
     // 7 CtrlDataInfo
-    v.i16(66, "InputMode", r.ctrl.InputMode);
-    v.i32(67, "slider ｽｸﾛｰﾙ速度", r.ctrl.scrollSpeed);
-    v.i32(68, "slider ｽｸﾛｰﾙ間隔", r.ctrl.scrollWait);
-    v.i16(69, "深夜料金", r.ctrl.lateNight);
-    v.i16(70, ">> toggle", r.ctrl.preview);
+    v.i16(66, "InputMode", r.ctrl.InputMode, Check);  // 0 digit lists, 1 keypad
+    v.i32(67, "slider ｽｸﾛｰﾙ速度", r.ctrl.scrollSpeed, Limits{ScrollSpeedMin, ScrollSpeedMax});
+    v.i32(68, "slider ｽｸﾛｰﾙ間隔", r.ctrl.scrollWait, Limits{ScrollWaitMin, ScrollWaitMax});
+    v.i16(69, "深夜料金", r.ctrl.lateNight, Check);
+    v.i16(70, ">> toggle", r.ctrl.preview, Check);
     v.i32(71, "control panel left", r.ctrl.left);
     v.i32(72, "control panel top", r.ctrl.top);
     // 8 FormInfo
@@ -110,28 +148,63 @@ void visitFields(R& r, V& v) {
     // 9 CustColors, 10 cell count, 11 cells: numbered on after 74
     int n = 75;
     for (size_t i = 0; i < r.CustColors.size(); ++i)
-        v.color(n++, "custom colour", r.CustColors[i]);
-    v.i16(n++, "cell count", r.cellCount);
-    for (auto& c : r.cells) {
-        v.i16(n++, "cell Shift", c.Shift);
-        v.i16(n++, "cell ZeroMode", c.ZeroMode);
-        v.i16(n++, "cell FillZero", c.FillZero);
+        v.color(n++, indexedName("custom colour ", int(i) + 1).constData(), r.CustColors[i]);
+    v.i16(n++, "cell count", r.cellCount, Limits{SettingsCellCount, SettingsCellCount});
+    for (size_t i = 0; i < r.cells.size(); ++i)
+        visitCell(v, n, int(i) + 1, r.cells[i]);
+}
+
+// Walks the extension block's payload fields, numbered on after section 11. V also has a
+// layout member (number, name, field).
+template <class R, class V>
+void visitExtension(R& r, V& v) {
+    int n = FirstExtensionField;
+    v.layout(n++, "tickets.layout", r.options.tickets.layout);
+    v.i16(n++, "tickets.page_seconds", r.options.tickets.pageSeconds, Limits{PageSecondsMin, PageSecondsMax});
+    for (size_t i = 0; i < r.moreCells.size(); ++i)
+        visitCell(v, n, SettingsCellCount + int(i) + 1, r.moreCells[i]);
+}
+
+// The values as the dump prints them.
+QString numberText(qint64 v) { return QString::number(v); }
+QString colorText(qint32 v) { return QStringLiteral("%1 (0x%2)").arg(v).arg(quint32(v), 6, 16, QLatin1Char('0')); }
+QString quotedText(const QString& t) { return QLatin1Char('"') + t + QLatin1Char('"'); }
+QString layoutText(TicketLayout layout) { return ticketLayoutName(layout); }
+
+// CRC-32 of IEEE 802.3 (reflected 0xEDB88320, as zlib's crc32), bit by bit: the block is
+// 158 bytes.
+quint32 crc32(const char* data, qsizetype size) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= uchar(data[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
+    return ~crc;
+}
+
+constexpr char ExtensionTag[4] = {'Z', 'M', 'E', 'X'};
+constexpr int ExtensionHeader = 4 + 2 + 4;
+
+bool extensionIsDefault(const SettingsRecord& r) {
+    const auto zero = [](const DegitCellInfo& c) { return c == DegitCellInfo{}; };
+    return r.options.tickets == TicketOptions{} && std::all_of(r.moreCells.begin(), r.moreCells.end(), zero);
 }
 
 struct Writer {
     QByteArray out;
-    void i16(int, const char*, const qint16& v) {
+    void i16(int, const char*, const qint16& v, Limits = Int16) {
         char b[2];
         qToLittleEndian(v, b);
         out.append(b, 2);
     }
-    void i32(int, const char*, const qint32& v) {
+    void i32(int, const char*, const qint32& v, Limits = Int32) {
         char b[4];
         qToLittleEndian(v, b);
         out.append(b, 4);
     }
     void color(int n, const char* name, const qint32& v) { i32(n, name, v); }
+    void layout(int n, const char* name, const TicketLayout& v) { i16(n, name, qint16(v)); }
     void text(int n, const char* name, const QString& t) {
         QByteArray bytes = sjis::encodeLossy(t);
         // The count has 16 bits: a longer text is cut at a character boundary.
@@ -151,6 +224,16 @@ struct Writer {
     }
 };
 
+void appendExtension(QByteArray& out, const SettingsRecord& r) {
+    Writer w;
+    w.out.append(ExtensionTag, 4);
+    w.i16(0, "", qint16(SettingsExtensionVersion));
+    w.i32(0, "", qint32(SettingsExtensionPayload));
+    visitExtension(r, w);
+    w.i32(0, "", qint32(crc32(w.out.constData(), w.out.size())));
+    out.append(w.out);
+}
+
 // Reads fields while they fit; after the first that does not, reads nothing more.
 struct Reader {
     explicit Reader(const QByteArray& bytes) : in(bytes) {}
@@ -158,6 +241,7 @@ struct Reader {
     qint64 pos = 0;
     SettingsReadResult result;
     QList<SettingsField>* fields = nullptr;
+    std::optional<int> badLayout;  // a layout number outside the layouts, as read
 
     bool take(int n, const char* name, qint64 size) {
         if (!result.ok)
@@ -180,27 +264,36 @@ struct Reader {
         if (fields)
             fields->append(SettingsField{n, QString::fromUtf8(name), at, value});
     }
-    void i16(int n, const char* name, qint16& v) {
+    void i16(int n, const char* name, qint16& v, Limits = Int16) {
         if (!take(n, name, 2))
             return;
         v = qFromLittleEndian<qint16>(in.constData() + pos);
-        note(n, name, pos, QString::number(v));
+        note(n, name, pos, numberText(v));
         pos += 2;
     }
-    void i32(int n, const char* name, qint32& v) {
+    void i32(int n, const char* name, qint32& v, Limits = Int32) {
         if (!take(n, name, 4))
             return;
         v = qFromLittleEndian<qint32>(in.constData() + pos);
-        note(n, name, pos, QString::number(v));
+        note(n, name, pos, numberText(v));
         pos += 4;
     }
     void color(int n, const char* name, qint32& v) {
-        const qint64 at = pos;
         if (!take(n, name, 4))
             return;
         v = qFromLittleEndian<qint32>(in.constData() + pos);
+        note(n, name, pos, colorText(v));
         pos += 4;
-        note(n, name, at, QStringLiteral("%1 (0x%2)").arg(v).arg(quint32(v), 6, 16, QLatin1Char('0')));
+    }
+    void layout(int n, const char* name, TicketLayout& v) {
+        if (!take(n, name, 2))
+            return;
+        const qint16 number = qFromLittleEndian<qint16>(in.constData() + pos);
+        if (number < 0 || number >= TicketLayoutCount)
+            badLayout = number;
+        v = ticketLayoutFromNumber(number);
+        note(n, name, pos, layoutText(v));
+        pos += 2;
     }
     void text(int n, const char* name, QString& t) {
         const qint64 at = pos;
@@ -211,7 +304,200 @@ struct Reader {
             return;
         t = sjis::decode(in.mid(pos + 2, count));
         pos += 2 + count;
-        note(n, name, at, QLatin1Char('"') + t + QLatin1Char('"'));
+        note(n, name, at, quotedText(t));
+    }
+};
+
+// Why the bytes from `at` on are no sound extension block, or an empty text.
+QString extensionProblem(const QByteArray& in, qint64 at) {
+    const qint64 left = in.size() - at;
+    if (left < 4)
+        return QStringLiteral("%1 bytes after section 11 are too few for an extension block").arg(left);
+    if (QByteArrayView(in.constData() + at, 4) != QByteArrayView(ExtensionTag, 4))
+        return QStringLiteral("the bytes after section 11 are no extension block (no ZMEX tag)");
+    if (left < ExtensionHeader)
+        return QStringLiteral("the extension block is cut in its header");
+    const int version = qFromLittleEndian<quint16>(in.constData() + at + 4);
+    if (version != SettingsExtensionVersion)
+        return QStringLiteral("the extension block has version %1, which this program does not know").arg(version);
+    const qint64 length = qFromLittleEndian<quint32>(in.constData() + at + 6);
+    if (length > left - ExtensionHeader - 4)
+        return QStringLiteral("the extension block's length %1 runs past the end of the file").arg(length);
+    if (length != SettingsExtensionPayload)
+        return QStringLiteral("the extension block's length %1 is not the %2 bytes of version %3")
+            .arg(length)
+            .arg(SettingsExtensionPayload)
+            .arg(SettingsExtensionVersion);
+    const qint64 checked = ExtensionHeader + length;
+    if (qFromLittleEndian<quint32>(in.constData() + at + checked) != crc32(in.constData() + at, checked))
+        return QStringLiteral("the extension block's checksum does not match its bytes");
+    return {};
+}
+
+// Reads the extension block after section 11 (ending at `at`) into the record: the block's
+// values when it is sound, else the defaults. The fields read go to `fields` when given.
+void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, SettingsReadResult& result,
+                   QList<SettingsField>* fields) {
+    SettingsRecord defaults;
+    record.options.tickets = defaults.options.tickets;
+    record.moreCells = defaults.moreCells;
+    result.end = at;
+    if (at == in.size())
+        return;
+    result.extension = SettingsExtension::Ignored;
+    result.extensionNote = extensionProblem(in, at);
+    if (!result.extensionNote.isEmpty())
+        return;
+    SettingsRecord scratch;
+    QList<SettingsField> read;
+    Reader r(in);
+    r.pos = at + ExtensionHeader;
+    r.fields = &read;
+    visitExtension(scratch, r);
+    if (r.badLayout) {
+        result.extensionNote = QStringLiteral("the extension block names layout %1, which is none of 0 to %2")
+                                   .arg(*r.badLayout)
+                                   .arg(TicketLayoutCount - 1);
+        return;
+    }
+    qint16& seconds = scratch.options.tickets.pageSeconds;
+    if (seconds < PageSecondsMin || seconds > PageSecondsMax) {
+        const qint16 clamped = qBound(qint16(PageSecondsMin), seconds, qint16(PageSecondsMax));
+        result.extensionNote = QStringLiteral("tickets.page_seconds %1 is outside %2 to %3; read as %4")
+                                   .arg(seconds)
+                                   .arg(PageSecondsMin)
+                                   .arg(PageSecondsMax)
+                                   .arg(clamped);
+        seconds = clamped;
+        read[1].value = numberText(clamped);  // the field after the layout
+    }
+    record.options.tickets = scratch.options.tickets;
+    record.moreCells = scratch.moreCells;
+    result.extension = SettingsExtension::Read;
+    result.end = at + SettingsExtensionSize;
+    if (fields)
+        fields->append(read);
+}
+
+// Lists a record's fields with their values.
+struct Lister {
+    QList<SettingsField> fields;
+    void add(int n, const char* name, const QString& value) { fields.append({n, QString::fromUtf8(name), -1, value}); }
+    void i16(int n, const char* name, const qint16& v, Limits = Int16) { add(n, name, numberText(v)); }
+    void i32(int n, const char* name, const qint32& v, Limits = Int32) { add(n, name, numberText(v)); }
+    void color(int n, const char* name, const qint32& v) { add(n, name, colorText(v)); }
+    void layout(int n, const char* name, const TicketLayout& v) { add(n, name, layoutText(v)); }
+    void text(int n, const char* name, const QString& t) { add(n, name, quotedText(t)); }
+};
+
+// Sets the one field of its number from a value text.
+struct Setter {
+    int target = 0;
+    QString value;
+    bool found = false;
+    QString problem;
+
+    bool mine(int n) {
+        if (n != target)
+            return false;
+        found = true;
+        return true;
+    }
+    static QString fieldText(int n, const char* name) {
+        return QStringLiteral("field %1 (%2)").arg(n).arg(QString::fromUtf8(name));
+    }
+    std::optional<qint64> whole(const QString& text, int base = 10) const {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok, base);
+        // toLongLong takes blanks around the digits; a value is the digits alone.
+        if (!ok || text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+            return std::nullopt;
+        return v;
+    }
+    template <class T>
+    void number(int n, const char* name, T& v, Limits limits) {
+        if (!mine(n))
+            return;
+        const std::optional<qint64> x = whole(value);
+        if (x && *x >= limits.lo && *x <= limits.hi) {
+            v = T(*x);
+            return;
+        }
+        if (limits.lo == limits.hi)
+            problem = QStringLiteral("%1 is always %2, not \"%3\"").arg(fieldText(n, name)).arg(limits.lo).arg(value);
+        else if (limits.hi - limits.lo == 1)
+            problem = QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+                          .arg(fieldText(n, name))
+                          .arg(limits.lo)
+                          .arg(limits.hi)
+                          .arg(value);
+        else
+            problem = QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                          .arg(fieldText(n, name))
+                          .arg(limits.lo)
+                          .arg(limits.hi)
+                          .arg(value);
+    }
+    void i16(int n, const char* name, qint16& v, Limits limits = Int16) { number(n, name, v, limits); }
+    void i32(int n, const char* name, qint32& v, Limits limits = Int32) { number(n, name, v, limits); }
+    void color(int n, const char* name, qint32& v) {
+        if (!mine(n))
+            return;
+        // Decimal, hex with 0x, or both as the dump prints them.
+        static const QRegularExpression form(
+            QStringLiteral("^(?:([0-9]+)|0[xX]([0-9a-fA-F]+)|([0-9]+) \\(0[xX]([0-9a-fA-F]+)\\))$"));
+        const QRegularExpressionMatch m = form.match(value);
+        std::optional<qint64> x;
+        if (m.hasMatch()) {
+            if (!m.captured(1).isEmpty())
+                x = whole(m.captured(1));
+            else if (!m.captured(2).isEmpty())
+                x = whole(m.captured(2), 16);
+            else if (whole(m.captured(3)) == whole(m.captured(4), 16))
+                x = whole(m.captured(3));
+        }
+        if (x && *x >= 0 && *x <= ColorMax) {
+            v = qint32(*x);
+            return;
+        }
+        problem = QStringLiteral("%1 takes a colour 0 to %2 in decimal or 0x000000 to 0x%3 in hex (0xBBGGRR, as the dump "
+                                 "shows it), not \"%4\"")
+                      .arg(fieldText(n, name))
+                      .arg(ColorMax)
+                      .arg(ColorMax, 0, 16)
+                      .arg(value);
+    }
+    void layout(int n, const char* name, TicketLayout& v) {
+        if (!mine(n))
+            return;
+        if (const std::optional<TicketLayout> layout = ticketLayoutFromName(value)) {
+            v = *layout;
+            return;
+        }
+        QStringList names;
+        for (int i = 0; i < TicketLayoutCount; ++i)
+            names << ticketLayoutName(static_cast<TicketLayout>(i));
+        problem = QStringLiteral("%1 takes one of %2, not \"%3\"")
+                      .arg(fieldText(n, name), names.join(QStringLiteral(", ")), value);
+    }
+    void text(int n, const char* name, QString& t) {
+        if (!mine(n))
+            return;
+        const sjis::Encoded e = sjis::encode(value);
+        if (!e.ok) {
+            const QString code = QString::number(e.badChar.toUcs4().value(0), 16).toUpper();
+            problem = QStringLiteral("%1: the character \"%2\" (U+%3) has no Shift-JIS code")
+                          .arg(fieldText(n, name), e.badChar, code.rightJustified(4, QLatin1Char('0')));
+            return;
+        }
+        if (e.bytes.size() > 0xFFFF) {
+            problem = QStringLiteral("%1 holds at most 65535 bytes of Shift-JIS, not %2")
+                          .arg(fieldText(n, name))
+                          .arg(e.bytes.size());
+            return;
+        }
+        // As the file will hold it: look-alikes mapped.
+        t = sjis::decode(e.bytes);
     }
 };
 
@@ -220,12 +506,18 @@ struct Reader {
 QByteArray encodeSettings(const SettingsRecord& record) {
     Writer w;
     visitFields(record, w);
+    if (!extensionIsDefault(record))
+        appendExtension(w.out, record);
     return w.out;
 }
 
 SettingsReadResult decodeSettings(const QByteArray& bytes, SettingsRecord& record) {
     Reader r(bytes);
     visitFields(record, r);
+    if (r.result.ok)
+        readExtension(bytes, r.pos, record, r.result, nullptr);
+    else
+        r.result.end = r.result.offset;
     return r.result;
 }
 
@@ -235,9 +527,43 @@ QList<SettingsField> describeSettings(const QByteArray& bytes, SettingsReadResul
     Reader r(bytes);
     r.fields = &fields;
     visitFields(scratch, r);
+    if (r.result.ok)
+        readExtension(bytes, r.pos, scratch, r.result, &fields);
+    else
+        r.result.end = r.result.offset;
     if (result)
         *result = r.result;
     return fields;
+}
+
+QList<SettingsField> settingsRecordFields(const SettingsRecord& record) {
+    Lister l;
+    visitFields(record, l);
+    visitExtension(record, l);
+    return l.fields;
+}
+
+int findSettingsField(const QString& key) {
+    const QList<SettingsField> fields = settingsRecordFields(SettingsRecord{});
+    for (const SettingsField& f : fields)
+        if (key == QString::number(f.number) || key == f.name)
+            return f.number;
+    return 0;
+}
+
+QString setSettingsField(SettingsRecord& record, int number, const QString& value) {
+    SettingsRecord changed = record;
+    Setter s;
+    s.target = number;
+    s.value = value;
+    visitFields(changed, s);
+    visitExtension(changed, s);
+    if (!s.found)
+        return QStringLiteral("there is no field %1").arg(number);
+    if (!s.problem.isEmpty())
+        return s.problem;
+    record = changed;
+    return {};
 }
 
 SettingsRecord firstStartRecord(const QDate& today) {

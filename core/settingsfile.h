@@ -15,8 +15,9 @@
 //    9 CustColors   17 colours     68 bytes
 //   10 cell count   16-bit, written as 24, read and ignored
 //   11 24 × (Shift, ZeroMode, FillZero), 144 bytes
-// Sections 7 to 11 are the last 244 bytes of every file. settingsfile.cpp lists every
-// field once, with its number and name; encoder, decoder and the dump tool share it.
+// Sections 7 to 11 are the last 244 bytes of every file without an extension block; the
+// extension block (settingsrecord.h) may follow them. settingsfile.cpp lists every field
+// once, with its number and name; encoder, decoder, the dump and the settings tool share it.
 
 #include <QByteArray>
 #include <QDate>
@@ -28,6 +29,13 @@
 // The bytes of the record.
 QByteArray encodeSettings(const SettingsRecord& record);
 
+// What came of the bytes after section 11.
+enum class SettingsExtension {
+    None,     // none: the extension's defaults
+    Read,     // a sound extension block
+    Ignored,  // a damaged or unknown block: the extension's defaults, see extensionNote
+};
+
 struct SettingsReadResult {
     bool ok = true;
     int field = 0;      // the field (1..74; 75.. for sections 9 to 11) that did not fit
@@ -35,22 +43,41 @@ struct SettingsReadResult {
     qint64 offset = 0;  // where it started
     int code = 0;       // the error number of the message (62: read past the end)
     QString description;
+    // Only when sections 1 to 11 were read whole:
+    SettingsExtension extension = SettingsExtension::None;
+    QString extensionNote;  // why the block was ignored, or what in it was clamped
+    qint64 end = 0;         // the bytes taken: to the end of section 11, or of a sound block
 };
 
 // Reads a file image into the record field by field. A file that ends early stops at the
 // first field that does not fit, inside the image: the fields before it are set, the rest
-// keep what the record held. Bytes after section 11 are ignored.
+// (and the extension) keep what the record held. After a whole section 11 the extension
+// block is read; a missing or damaged one sets the extension's defaults and still reads
+// as ok. Bytes after the block are ignored.
 SettingsReadResult decodeSettings(const QByteArray& bytes, SettingsRecord& record);
 
 // One field as the dump tool prints it.
 struct SettingsField {
-    int number = 0;        // field number; sections 9 to 11 continue after 74
+    int number = 0;        // field number; sections 9 to 11 and the extension continue after 74
     QString name;
-    qint64 offset = 0;
-    QString value;         // texts decoded, numbers in decimal, colours also as hex
+    qint64 offset = 0;     // -1 for a field of a record rather than of a file image
+    QString value;         // texts decoded and quoted, numbers in decimal, colours also as
+                           // hex, the ticket layout by its name
 };
 // Every field of a file image in order; reading stops where the image stops making sense.
+// The extension block's fields follow section 11's when the image holds a sound block.
 QList<SettingsField> describeSettings(const QByteArray& bytes, SettingsReadResult* result = nullptr);
+
+// Every field of a record as the dump would show it, the extension's always (offsets -1).
+QList<SettingsField> settingsRecordFields(const SettingsRecord& record);
+// The field a tool names, by its number or by its name as the dump prints it; 0 for none.
+int findSettingsField(const QString& key);
+// Sets field `number` of the record from a value text: a number in decimal within the
+// field's range (a check 0 or 1, an option -1 or 0, a list -1 for none or an entry of
+// it), a colour also in hex as the dump prints it ("0x80ff80", or the dump's
+// "8454016 (0x80ff80)"), a text as it is (Shift-JIS, at most 65535 bytes), the ticket
+// layout by its name. Returns the problem, the record unchanged, or an empty text.
+QString setSettingsField(SettingsRecord& record, int number, const QString& value);
 
 // The record of a first start: the option defaults, the start's built-in look (labels on,
 // label colour 0x80FF80 in every backlight mode) and today's date as the fixed date.

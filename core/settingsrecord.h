@@ -1,7 +1,8 @@
 #pragma once
 // The settings record: the settings as the settings file holds them, in eleven sections,
-// in file order. Sections 1 to 6 are the option values (fields 1 to 65, optionvalues.h);
-// sections 7 to 11 follow here. Positions are in units of 1/1440 inch.
+// in file order, and the extension block after them. Sections 1 to 6 are the option values
+// (fields 1 to 65, optionvalues.h); sections 7 to 11 follow here. Positions are in units of
+// 1/1440 inch.
 
 #include <array>
 
@@ -37,6 +38,31 @@ struct DegitCellInfo {
 
 inline constexpr int SettingsCellCount = 24;
 
+// The extension block, after section 11: what the standard file has no place for (the
+// ticket layout and the digit settings of fare cells 25 to 48). Little-endian:
+//    offset  size  value
+//         0     4  tag "ZMEX" (ASCII)
+//         4     2  version, 1
+//         6     4  payload length: 148 for version 1
+//        10   148  payload:
+//                    tickets.layout        16-bit layout number 0..4 (ticketlayout.h)
+//                    tickets.page_seconds  16-bit, 1..30
+//                    cells 25..48          24 × (Shift, ZeroMode, FillZero), 16-bit each
+//       158     4  CRC-32 (IEEE 802.3, as zlib's) of bytes 0..157: tag, version, length, payload
+// 162 bytes in all; the dump numbers its fields 165 to 238. It is written only when one of
+// its values is off its default (the standard layout, 4 s, every extra cell 0), so a file
+// of the standard layout stays byte for byte as it always was, and an older reader, which
+// stops after section 11, never sees it.
+// Reading: no bytes after section 11 is the defaults. A block that is cut, has another tag
+// or version, a length other than 148, a wrong checksum or a layout number outside 0..4 is
+// ignored whole: the defaults stand, and the rest of the file loads as usual. Page seconds
+// outside 1..30 are clamped into the range, the rest of the block being sound. The extra
+// cells' digit settings are taken as read, as section 11's are (the cells bound them).
+// Bytes after the block are ignored.
+inline constexpr int SettingsExtensionVersion = 1;
+inline constexpr int SettingsExtensionPayload = 2 + 2 + 6 * (MaxPanelCells - SettingsCellCount);
+inline constexpr int SettingsExtensionSize = 4 + 2 + 4 + SettingsExtensionPayload + 4;
+
 struct SettingsRecord {
     OptionValues options;              // sections 1 to 6
     CtrlDataInfo ctrl;                 // section 7
@@ -44,5 +70,7 @@ struct SettingsRecord {
     CustomColors CustColors{};         // section 9: the colour picker's custom colours
     qint16 cellCount = SettingsCellCount;  // section 10: written as 24, read and ignored
     std::array<DegitCellInfo, SettingsCellCount> cells{};  // section 11: fare cells 1..24
+    std::array<DegitCellInfo, MaxPanelCells - SettingsCellCount> moreCells{};  // cells 25..48, extension block
+    // options.tickets (the layout and page seconds) travels in the extension block too.
     bool operator==(const SettingsRecord&) const = default;
 };

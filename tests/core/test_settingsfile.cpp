@@ -1,9 +1,12 @@
-// The settings file: its byte layout, a round trip of every field, damaged and short
-// files, the atomic save and where the file lives.
+// The settings file: its byte layout, a round trip of every field, the extension block,
+// damaged and short files, editing a field as the tools do, the atomic save and where the
+// file lives.
 #include <QtTest>
 
 #include "core/settingsfile.h"
 #include "text/sjis.h"
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -60,17 +63,73 @@ SettingsRecord everyFieldChanged() {
         r.CustColors[i] = qint32(0x100000 + i);
     for (size_t i = 0; i < r.cells.size(); ++i)
         r.cells[i] = DegitCellInfo{qint16(i % 4), qint16(i % 3), qint16(i % 5)};
+    o.tickets = TicketOptions{TicketLayout::Cells36, 9};
+    for (size_t i = 0; i < r.moreCells.size(); ++i)
+        r.moreCells[i] = DegitCellInfo{qint16(i % 3 + 1), qint16(i % 4), qint16(-1 - int(i))};
     return r;
 }
 
-QMap<int, SettingsField> byNumber(const QByteArray& bytes) {
+// CRC-32 as zlib computes it, written apart from the program's.
+quint32 zlibCrc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray le16(int v) {
+    QByteArray b(2, 0);
+    qToLittleEndian(qint16(v), b.data());
+    return b;
+}
+
+QByteArray le32(qint64 v) {
+    QByteArray b(4, 0);
+    qToLittleEndian(quint32(v), b.data());
+    return b;
+}
+
+// An extension block as the file layout describes it: tag, version, length, payload and
+// the CRC-32 of all before it (or `crc` when given).
+QByteArray block(const QByteArray& payload, const QByteArray& tag = "ZMEX", int version = 1, qint64 length = -1,
+                 std::optional<quint32> crc = std::nullopt) {
+    QByteArray b = tag + le16(version) + le32(length < 0 ? payload.size() : length) + payload;
+    return b + le32(crc ? *crc : zlibCrc32(b));
+}
+
+// The payload: layout, page seconds, cells 25..48 (each Shift 1, ZeroMode 2, FillZero 3).
+QByteArray payload(int layout, int seconds) {
+    QByteArray p = le16(layout) + le16(seconds);
+    for (int i = 0; i < MaxPanelCells - SettingsCellCount; ++i)
+        p += le16(1) + le16(2) + le16(3);
+    return p;
+}
+
+// The record without its extension: what sections 1 to 11 hold.
+SettingsRecord standardPart(SettingsRecord r) {
+    r.options.tickets = {};
+    r.moreCells = {};
+    return r;
+}
+
+QMap<int, SettingsField> byNumber(const QList<SettingsField>& fields) {
     QMap<int, SettingsField> m;
-    for (const SettingsField& f : describeSettings(bytes))
+    for (const SettingsField& f : fields)
         m[f.number] = f;
     return m;
 }
 
+QMap<int, SettingsField> byNumber(const QByteArray& bytes) { return byNumber(describeSettings(bytes)); }
+
+constexpr int FirstExtensionField = 165;  // after section 11's 164 fields
+constexpr int LastField = FirstExtensionField + 1 + 3 * (MaxPanelCells - SettingsCellCount);
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TicketOptions)
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -85,6 +144,14 @@ private Q_SLOTS:
     void everyFieldRoundTrips();
     void everyTruncationStopsInside();
     void cellCountIsIgnored();
+    void extensionRoundTrips_data();
+    void extensionRoundTrips();
+    void extensionIsTheDocumentedBytes();
+    void damagedExtensionReadsAsDefaults_data();
+    void damagedExtensionReadsAsDefaults();
+    void fieldsHaveOneNumberAndOneName();
+    void setField_data();
+    void setField();
     void saveReplacesALongerFile();
     void failedSaveKeepsTheOldFile();
     void readMissingAndInvalidNames_data();
@@ -146,18 +213,29 @@ void TestSettingsFile::everyFieldRoundTrips() {
 void TestSettingsFile::everyTruncationStopsInside() {
     const SettingsRecord in = everyFieldChanged();
     const QByteArray bytes = encodeSettings(in);
-    const SettingsRecord before = firstStartRecord(QDate(2026, 1, 1));
-    for (qsizetype n = 0; n < bytes.size(); ++n) {
+    const qsizetype standard = bytes.size() - SettingsExtensionSize;
+    SettingsRecord before = firstStartRecord(QDate(2026, 1, 1));
+    before.options.tickets.layout = TicketLayout::Pages;
+    for (qsizetype n = 0; n < standard; ++n) {
         SettingsRecord out = before;
         const SettingsReadResult r = decodeSettings(bytes.left(n), out);
         QVERIFY2(!r.ok, qPrintable(QString::number(n)));
         QCOMPARE(r.code, 62);
         QVERIFY(r.offset <= n);
         QVERIFY(!r.description.isEmpty());
-        // The fields before the break are read, the last one is not.
+        // The fields before the break are read, the last one is not, nor the extension.
         QCOMPARE(out.cells.back().FillZero, before.cells.back().FillZero);
+        QCOMPARE(out.options.tickets, before.options.tickets);
         if (n > 2 + 2 * 9 + 2 + 2 * 7)
             QCOMPARE(out.options.fareFolder, in.options.fareFolder);
+    }
+    // A cut in the extension block loses only the block.
+    for (qsizetype n = standard; n < bytes.size(); ++n) {
+        SettingsRecord out = before;
+        const SettingsReadResult r = decodeSettings(bytes.left(n), out);
+        QVERIFY2(r.ok, qPrintable(QString::number(n)));
+        QCOMPARE(r.extension, n == standard ? SettingsExtension::None : SettingsExtension::Ignored);
+        QVERIFY(out == standardPart(in));
     }
 }
 
@@ -168,6 +246,234 @@ void TestSettingsFile::cellCountIsIgnored() {
     SettingsRecord out;
     QVERIFY(decodeSettings(bytes, out).ok);
     QCOMPARE(out.cells, everyFieldChanged().cells);
+}
+
+void TestSettingsFile::extensionRoundTrips_data() {
+    QTest::addColumn<TicketOptions>("tickets");
+    QTest::addColumn<int>("cell");  // an extra cell (25..48) given digit settings; 0 none
+    QTest::newRow("the layout alone") << TicketOptions{TicketLayout::Pages, PageSecondsDefault} << 0;
+    QTest::newRow("the page seconds alone") << TicketOptions{TicketLayout::Standard, 30} << 0;
+    QTest::newRow("the first extra cell alone") << TicketOptions{} << 25;
+    QTest::newRow("the last extra cell alone") << TicketOptions{} << 48;
+    QTest::newRow("48 cells, 1 s and a cell") << TicketOptions{TicketLayout::Cells48, 1} << 37;
+}
+
+void TestSettingsFile::extensionRoundTrips() {
+    QFETCH(TicketOptions, tickets);
+    QFETCH(int, cell);
+    SettingsRecord in = firstStartRecord(QDate(2026, 12, 20));
+    const qsizetype standard = encodeSettings(in).size();
+    in.options.tickets = tickets;
+    if (cell > 0)
+        in.moreCells[size_t(cell - 1 - SettingsCellCount)] = DegitCellInfo{2, -1, 4};
+    const QByteArray bytes = encodeSettings(in);
+    QCOMPARE(bytes.size(), standard + SettingsExtensionSize);
+    SettingsRecord out;
+    const SettingsReadResult r = decodeSettings(bytes, out);
+    QVERIFY(r.ok);
+    QCOMPARE(r.extension, SettingsExtension::Read);
+    QVERIFY2(r.extensionNote.isEmpty(), qPrintable(r.extensionNote));
+    QCOMPARE(r.end, qint64(bytes.size()));
+    QVERIFY(out == in);
+    QCOMPARE(encodeSettings(out), bytes);
+
+    // The dump goes on after section 11 with the block's fields.
+    const QMap<int, SettingsField> f = byNumber(bytes);
+    QCOMPARE(f.lastKey(), LastField);
+    QCOMPARE(f.value(FirstExtensionField).name, QStringLiteral("tickets.layout"));
+    QCOMPARE(f.value(FirstExtensionField).value, ticketLayoutName(tickets.layout));
+    QCOMPARE(f.value(FirstExtensionField + 1).name, QStringLiteral("tickets.page_seconds"));
+    QCOMPARE(f.value(FirstExtensionField + 1).value, QString::number(tickets.pageSeconds));
+    QCOMPARE(f.value(FirstExtensionField + 1).offset, qint64(standard + 12));
+    if (cell > 0) {
+        const int shift = FirstExtensionField + 2 + 3 * (cell - 1 - SettingsCellCount);
+        QCOMPARE(f.value(shift).name, QStringLiteral("cell %1 Shift").arg(cell));
+        QCOMPARE(f.value(shift).value, QStringLiteral("2"));
+        QCOMPARE(f.value(shift + 1).value, QStringLiteral("-1"));
+        QCOMPARE(f.value(shift + 2).name, QStringLiteral("cell %1 FillZero").arg(cell));
+    }
+}
+
+void TestSettingsFile::extensionIsTheDocumentedBytes() {
+    SettingsRecord in = standardPart(everyFieldChanged());
+    const QByteArray standard = encodeSettings(in);
+    // Every field of sections 1 to 11 off its default writes no block: the file is as ever.
+    SettingsRecord out;
+    SettingsReadResult r = decodeSettings(standard, out);
+    QCOMPARE(r.extension, SettingsExtension::None);
+    QCOMPARE(r.end, qint64(standard.size()));
+    QCOMPARE(byNumber(standard).lastKey(), FirstExtensionField - 1);
+
+    in.options.tickets = TicketOptions{TicketLayout::Cells30, 12};
+    in.moreCells.fill(DegitCellInfo{1, 2, 3});
+    const QByteArray bytes = encodeSettings(in);
+    QCOMPARE(bytes.left(standard.size()), standard);
+    QCOMPARE(bytes.mid(standard.size()), block(payload(2, 12)));
+}
+
+void TestSettingsFile::damagedExtensionReadsAsDefaults_data() {
+    QTest::addColumn<QByteArray>("after");  // the bytes after section 11
+    QTest::addColumn<int>("extension");     // SettingsExtension
+    QTest::addColumn<TicketOptions>("tickets");
+    QTest::addColumn<QString>("note");      // part of the note; empty: none
+
+    const TicketOptions standard{};
+    const QByteArray good = block(payload(1, 8));
+    const int none = int(SettingsExtension::None), ignored = int(SettingsExtension::Ignored),
+              read = int(SettingsExtension::Read);
+    QTest::newRow("no block") << QByteArray() << none << standard << QString();
+    QTest::newRow("a sound block") << good << read << TicketOptions{TicketLayout::Pages, 8} << QString();
+    QTest::newRow("bytes after a sound block")
+        << good + "more" << read << TicketOptions{TicketLayout::Pages, 8} << QString();
+    QTest::newRow("cut in the tag") << QByteArray("ZME") << ignored << standard << "too few";
+    QTest::newRow("another tag") << block(payload(1, 8), "ZMEx") << ignored << standard << "no ZMEX tag";
+    QTest::newRow("cut in the header") << good.left(8) << ignored << standard << "cut in its header";
+    QTest::newRow("version 2") << block(payload(1, 8), "ZMEX", 2) << ignored << standard << "version 2";
+    QTest::newRow("version 0") << block(payload(1, 8), "ZMEX", 0) << ignored << standard << "version 0";
+    QTest::newRow("cut in the payload") << good.left(100) << ignored << standard << "past the end";
+    QTest::newRow("cut in the checksum") << good.chopped(1) << ignored << standard << "past the end";
+    QTest::newRow("length beyond the file")
+        << block(payload(1, 8), "ZMEX", 1, 0xFFFFFFFF) << ignored << standard << "length 4294967295 runs past";
+    QTest::newRow("length short of the payload")
+        << block(payload(1, 8).chopped(2)) << ignored << standard << "not the 148 bytes";
+    QTest::newRow("checksum wrong") << block(payload(1, 8), "ZMEX", 1, -1, 0x12345678) << ignored << standard
+                                    << "checksum";
+    QByteArray flipped = good;
+    flipped[20] = char(flipped[20] ^ 0x40);
+    QTest::newRow("a payload bit flipped") << flipped << ignored << standard << "checksum";
+    QTest::newRow("layout 9") << block(payload(9, 8)) << ignored << standard << "layout 9";
+    QTest::newRow("layout -1") << block(payload(-1, 8)) << ignored << standard << "layout -1";
+    // Seconds out of range are brought into it; the layout stays.
+    QTest::newRow("page seconds 0") << block(payload(1, 0)) << read << TicketOptions{TicketLayout::Pages, 1}
+                                    << "page_seconds 0 is outside 1 to 30; read as 1";
+    QTest::newRow("page seconds 99") << block(payload(4, 99)) << read << TicketOptions{TicketLayout::Cells48, 30}
+                                     << "read as 30";
+    QTest::newRow("page seconds -5") << block(payload(1, -5)) << read << TicketOptions{TicketLayout::Pages, 1}
+                                     << "read as 1";
+}
+
+void TestSettingsFile::damagedExtensionReadsAsDefaults() {
+    QFETCH(QByteArray, after);
+    QFETCH(int, extension);
+    QFETCH(TicketOptions, tickets);
+    QFETCH(QString, note);
+    const SettingsRecord standard = standardPart(everyFieldChanged());
+    const QByteArray bytes = encodeSettings(standard) + after;
+    // What the record held before must not survive a file that has no sound block.
+    SettingsRecord out = everyFieldChanged();
+    const SettingsReadResult r = decodeSettings(bytes, out);
+    QVERIFY(r.ok);
+    QCOMPARE(int(r.extension), extension);
+    QVERIFY2(r.extensionNote.contains(note), qPrintable(r.extensionNote));
+    QCOMPARE(r.extensionNote.isEmpty(), note.isEmpty());
+    QCOMPARE(out.options.tickets, tickets);
+    QVERIFY(standardPart(out) == standard);
+    const bool sound = extension == int(SettingsExtension::Read);
+    const DegitCellInfo forged{1, 2, 3};
+    QCOMPARE(out.moreCells.front(), sound ? forged : DegitCellInfo());
+    QCOMPARE(r.end, qint64(encodeSettings(standard).size() + (sound ? SettingsExtensionSize : 0)));
+    // The dump agrees: the block's fields only for a sound block, seconds as read.
+    const QMap<int, SettingsField> f = byNumber(bytes);
+    QCOMPARE(f.lastKey(), sound ? LastField : FirstExtensionField - 1);
+    if (sound)
+        QCOMPARE(f.value(FirstExtensionField + 1).value, QString::number(tickets.pageSeconds));
+}
+
+void TestSettingsFile::fieldsHaveOneNumberAndOneName() {
+    // Tools name a field by either; a name given twice would leave one of them unreachable.
+    const QList<SettingsField> fields = settingsRecordFields(everyFieldChanged());
+    QSet<QString> names;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const SettingsField& f = fields[i];
+        QCOMPARE(f.number, int(i) + 1);
+        QVERIFY2(!names.contains(f.name), qPrintable(f.name));
+        QVERIFY2(!f.name.contains(QLatin1Char('=')), qPrintable(f.name));
+        names.insert(f.name);
+        QCOMPARE(findSettingsField(f.name), f.number);
+        QCOMPARE(findSettingsField(QString::number(f.number)), f.number);
+    }
+    QCOMPARE(fields.size(), LastField);
+    // A record's fields show as the dump shows the file's.
+    const QList<SettingsField> dumped = describeSettings(encodeSettings(everyFieldChanged()));
+    QCOMPARE(dumped.size(), fields.size());
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QCOMPARE(dumped[i].name, fields[i].name);
+        QCOMPARE(dumped[i].value, fields[i].value);
+    }
+    for (const QString& unknown : {u"0"_qs, u"239"_qs, u"cell 49 Shift"_qs, u"Label Switch"_qs, u""_qs, u"+3"_qs})
+        QVERIFY2(findSettingsField(unknown) == 0, qPrintable(unknown));
+}
+
+void TestSettingsFile::setField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");    // the field's value afterwards, as the dump shows it
+    QTest::addColumn<QString>("problem");  // part of the refusal; empty: set
+
+    QTest::newRow("a check") << "label switch" << "0" << "0" << QString();
+    QTest::newRow("a check is 0 or 1") << "label switch" << "2" << QString() << "field 3 (label switch) takes 0 or 1";
+    QTest::newRow("an option is -1 or 0") << "automatic panels" << "1" << QString() << "takes -1 or 0";
+    QTest::newRow("a list: none") << "numbering style" << "-1" << "-1" << QString();
+    QTest::newRow("a list: its last entry") << "numbering style" << "11" << "11" << QString();
+    QTest::newRow("a list: past its entries") << "numbering style" << "12" << QString() << "from -1 to 11";
+    QTest::newRow("a slider in range") << "67" << "2000" << "2000" << QString();
+    QTest::newRow("a slider out of range") << "67" << "0" << QString() << "from 1 to 2000";
+    QTest::newRow("a position, 32 bits") << "fare panel left" << "-2147483648" << "-2147483648" << QString();
+    QTest::newRow("a position past 32 bits") << "fare panel left" << "2147483648" << QString() << "whole number";
+    QTest::newRow("a number with blanks") << "fare panel top" << " 5" << QString() << "not \" 5\"";
+    QTest::newRow("a number in words") << "fare panel top" << "five" << QString() << "whole number";
+    QTest::newRow("a colour in decimal") << "label colour ON1" << "255" << "255 (0x0000ff)" << QString();
+    QTest::newRow("a colour in hex") << "label colour ON1" << "0x80FF80" << "8454016 (0x80ff80)" << QString();
+    QTest::newRow("a colour as the dump shows it")
+        << "label colour ON1" << "8454016 (0x80ff80)" << "8454016 (0x80ff80)" << QString();
+    QTest::newRow("a colour whose two forms differ") << "label colour ON1" << "1 (0x2)" << QString() << "takes a colour";
+    QTest::newRow("a colour past 24 bits") << "label colour ON1" << "0x1000000" << QString() << "takes a colour";
+    QTest::newRow("a negative colour") << "label colour ON1" << "-1" << QString() << "takes a colour";
+    QTest::newRow("a custom colour by number") << "91" << "0xabcdef" << "11259375 (0xabcdef)" << QString();
+    QTest::newRow("the cell count stays 24") << "cell count" << "30" << QString() << "always 24";
+    QTest::newRow("a text") << "fare data folder" << u"D:\\バス"_qs << u"\"D:\\バス\""_qs << QString();
+    QTest::newRow("an empty text") << "fare data folder" << "" << "\"\"" << QString();
+    QTest::newRow("a look-alike mapped") << "fixed date text" << u"2026〜"_qs << u"\"2026～\""_qs << QString();
+    QTest::newRow("a text Shift-JIS cannot hold")
+        << "plugin path" << u"券🚌.4SP"_qs << QString() << u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs;
+    QTest::newRow("a text too long") << "plugin path" << QString(65536, QLatin1Char('x')) << QString()
+                                     << "at most 65535 bytes";
+    QTest::newRow("the layout by name") << "tickets.layout" << "cells36" << "cells36" << QString();
+    QTest::newRow("the layout by number of the field") << "165" << "pages" << "pages" << QString();
+    QTest::newRow("the layout by its number") << "tickets.layout" << "3" << QString()
+                                              << "takes one of standard, pages, cells30, cells36, cells48";
+    QTest::newRow("the layout by a caption") << "tickets.layout" << u"30枠"_qs << QString() << "takes one of";
+    QTest::newRow("page seconds") << "tickets.page_seconds" << "30" << "30" << QString();
+    QTest::newRow("page seconds 0") << "tickets.page_seconds" << "0" << QString() << "from 1 to 30";
+    QTest::newRow("an extra cell") << "cell 48 FillZero" << "-3" << "-3" << QString();
+    QTest::newRow("a cell of section 11") << "cell 24 Shift" << "2" << "2" << QString();
+}
+
+void TestSettingsFile::setField() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, problem);
+    const int number = findSettingsField(field);
+    QVERIFY(number > 0);
+    const SettingsRecord before = everyFieldChanged();
+    SettingsRecord r = before;
+    const QString refusal = setSettingsField(r, number, value);
+    if (!problem.isEmpty()) {
+        QVERIFY2(refusal.contains(problem), qPrintable(refusal));
+        QVERIFY(r == before);
+        return;
+    }
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    const QList<SettingsField> fields = settingsRecordFields(r), old = settingsRecordFields(before);
+    QCOMPARE(fields[number - 1].value, shown);
+    // That field alone changed, and the file holds it.
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (i != number - 1)
+            QCOMPARE(fields[i].value, old[i].value);
+    SettingsRecord back;
+    QVERIFY(decodeSettings(encodeSettings(r), back).ok);
+    QVERIFY(back == r);
 }
 
 void TestSettingsFile::saveReplacesALongerFile() {

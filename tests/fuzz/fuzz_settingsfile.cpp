@@ -1,4 +1,5 @@
-// Fuzzes the settings file reader: any bytes read field by field, never past the end.
+// Fuzzes the settings file reader: any bytes read field by field, never past the end, the
+// extension block after section 11 included.
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     SettingsRecord record;
-    if (decodeSettings(bytes, record).ok)
+    if (decodeSettings(bytes, record).ok) {
         encodeSettings(record);
+        settingsRecordFields(record);
+    }
     describeSettings(bytes);
     return 0;
 }

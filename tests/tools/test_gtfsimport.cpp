@@ -478,20 +478,29 @@ void TestGtfsImport::ticketAndStopLimits_data() {
     QTest::addColumn<int>("stops");
     QTest::addColumn<int>("boarding");
     QTest::addColumn<QString>("outcome");  // "ok", or part of the warning ("warn:") or error
+    QTest::addColumn<QString>("shownBy");  // the end of the warning: the layouts that show every ticket
 
-    QTest::newRow("24 tickets") << 25 << 24 << "ok";
-    // Past the 24 cells the fares stay in the file, and the tool says so.
-    QTest::newRow("25 tickets") << 26 << 25 << u"warn:整理券が 25 枚あります"_qs;
-    QTest::newRow("150 tickets") << 151 << 150 << u"warn:整理券が 150 枚あります"_qs;
-    QTest::newRow("151 tickets") << 152 << 151 << u"整理券が 151 枚になります（運賃データは 150 枚まで）"_qs;
-    QTest::newRow("301 stops") << 301 << 1 << "ok";
-    QTest::newRow("302 stops") << 302 << 1 << u"停留所が 301 を超えます"_qs;
+    const QString pages = u"24枠・ページ切替 (pages)"_qs;
+    QTest::newRow("24 tickets") << 25 << 24 << "ok" << QString();
+    // Past the 24 cells the fares stay in the file, and the tool says so and names the
+    // layouts that show them.
+    QTest::newRow("25 tickets") << 26 << 25 << u"warn:整理券が 25 枚あります"_qs
+                                << pages + u"、30枠 (cells30)、36枠 (cells36)、48枠 (cells48)"_qs;
+    QTest::newRow("31 tickets") << 32 << 31 << u"warn:整理券が 31 枚あります"_qs
+                                << u"の配置: "_qs + pages + u"、36枠 (cells36)、48枠 (cells48)"_qs;
+    QTest::newRow("48 tickets") << 49 << 48 << u"warn:整理券が 48 枚あります"_qs << pages + u"、48枠 (cells48)"_qs;
+    QTest::newRow("49 tickets") << 50 << 49 << u"warn:整理券が 49 枚あります"_qs << u"の配置: "_qs + pages;
+    QTest::newRow("150 tickets") << 151 << 150 << u"warn:整理券が 150 枚あります"_qs << u"の配置: "_qs + pages;
+    QTest::newRow("151 tickets") << 152 << 151 << u"整理券が 151 枚になります（運賃データは 150 枚まで）"_qs << QString();
+    QTest::newRow("301 stops") << 301 << 1 << "ok" << QString();
+    QTest::newRow("302 stops") << 302 << 1 << u"停留所が 301 を超えます"_qs << QString();
 }
 
 void TestGtfsImport::ticketAndStopLimits() {
     QFETCH(int, stops);
     QFETCH(int, boarding);
     QFETCH(QString, outcome);
+    QFETCH(QString, shownBy);
     const GtfsImport im = importGtfsTrip(generatedFeed(stops, boarding), choiceOf({"--route", "R"}));
     if (outcome == QLatin1String("ok") || outcome.startsWith(QLatin1String("warn:"))) {
         QVERIFY2(im.ok(), qPrintable(im.error));
@@ -502,7 +511,8 @@ void TestGtfsImport::ticketAndStopLimits() {
         if (outcome == QLatin1String("ok"))
             QVERIFY2(im.warnings.isEmpty(), qPrintable(im.warnings.join('\n')));
         else
-            QVERIFY2(im.warnings.size() == 1 && im.warnings[0].contains(outcome.mid(5)), qPrintable(im.warnings.join('\n')));
+            QVERIFY2(im.warnings.size() == 1 && im.warnings[0].contains(outcome.mid(5)) && im.warnings[0].endsWith(shownBy),
+                     qPrintable(im.warnings.join('\n')));
     } else {
         QVERIFY(!im.ok());
         QVERIFY2(im.error.contains(outcome), qPrintable(im.error));

@@ -121,6 +121,22 @@ void TestRouteTool::run_data() {
     QTest::newRow("NUL in a name shown by check")
         << check << fareFile({u"駅"_qs + QChar(0) + u"前"_qs, u"終点"_qs}) << Target::None << Stdout::Pipe << false
         << 0 << none << u"OK: 2 stops, starting at section 1 (駅\\0前)\n"_qs << QStringList{};
+    // check names the layouts that show every ticket of the route.
+    QStringList names;
+    for (int k = 1; k <= 49; ++k)
+        names << u"停留所"_qs + QString::number(k);
+    QTest::newRow("check of 2 tickets: every layout")
+        << check << fareFile(names.mid(0, 2)) << Target::None << Stdout::Pipe << false << 0 << none
+        << u"\n2 tickets: shown in full by 24枠（標準） (standard), 24枠・ページ切替 (pages), 30枠 (cells30), "
+           "36枠 (cells36), 48枠 (cells48)\n"_qs
+        << QStringList{};
+    QTest::newRow("check of 26 tickets: past the standard 24")
+        << check << fareFile(names.mid(0, 26)) << Target::None << Stdout::Pipe << false << 0 << none
+        << u"\n26 tickets: shown in full by 24枠・ページ切替 (pages), 30枠 (cells30), 36枠 (cells36), 48枠 (cells48)\n"_qs
+        << QStringList{};
+    QTest::newRow("check of 49 tickets: pages alone")
+        << check << fareFile(names) << Target::None << Stdout::Pipe << false << 0 << none
+        << u"\n49 tickets: shown in full by 24枠・ページ切替 (pages)\n"_qs << QStringList{};
     QTest::newRow("empty name dumped quoted")
         << dump << fareFile({u"駅前"_qs, QString()}) << Target::None << Stdout::Pipe << false << 0 << none
         << u"\n\"\",2,0\n"_qs << QStringList{};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/ticketlayout.h"
 #include "csvreader.h"
 #include "text/sjis.h"
 
@@ -23,7 +24,7 @@ const QString FareRulesFile = QStringLiteral("fare_rules.txt");
 const QString TranslationsFile = QStringLiteral("translations.txt");
 
 constexpr int MaxTickets = FareValueColumns;  // one value column per ticket
-constexpr int PanelTickets = 24;              // the fare cells of the panel
+constexpr int PanelTickets = StandardCells;   // the fare cells of the standard panel
 constexpr int MaxFare = 32767;
 
 // A feed file read record by record, its columns looked up by header name (in any order,
@@ -821,11 +822,17 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
                        .arg(MaxTickets);
         return failed();
     }
-    if (tickets > PanelTickets)
+    if (tickets > PanelTickets) {
+        // The layouts by caption and by the name zelmora-settings takes for tickets.layout.
+        QStringList layouts;
+        for (const TicketLayout layout : layoutsShowingAll(tickets))
+            layouts << QStringLiteral("%1 (%2)").arg(ticketLayoutCaption(layout), ticketLayoutName(layout));
         im.warnings << QStringLiteral("整理券が %1 枚あります。%2 番より後の運賃も運賃データの列に書きましたが、"
-                                      "運賃表示に出るのは 1～%2 番です")
+                                      "標準の運賃表示に出るのは 1～%2 番です。全部を表示する枠の配置: %3")
                            .arg(tickets)
-                           .arg(PanelTickets);
+                           .arg(PanelTickets)
+                           .arg(layouts.join(QStringLiteral("、")));
+    }
 
     out.records.resize(n);
     QStringList missing;

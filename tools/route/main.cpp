@@ -18,6 +18,7 @@
 #include "tools/common/toolout.h"
 #include "core/farefile.h"
 #include "core/paths.h"
+#include "core/ticketlayout.h"
 #include "tools/common/writefiles.h"
 #include "gtfsfeed.h"
 #include "gtfsimport.h"
@@ -60,7 +61,8 @@ int usage() {
     err(QStringLiteral("usage:\n"
                        "  zelmora-route dump ROUTE.hy3 [--columns N]   print the route as UTF-8 CSV\n"
                        "  zelmora-route build ROUTE.csv -o ROUTE.hy3   write a fare data file from CSV\n"
-                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does\n"
+                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does; tell its\n"
+                       "                                               tickets and the layouts that show them all\n"
                        "  zelmora-route import-gtfs FEED --list         list a GTFS-JP feed's routes and trips\n"
                        "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D] [--service S])\n"
                        "                --number N [-o FOLDER] [--missing-fare-zero]\n"
@@ -191,6 +193,15 @@ int check(const QStringList& args, Output& out) {
                   .arg(io.route.DataCount)
                   .arg(section)
                   .arg(name));
+    // The layouts by caption and by the name zelmora-settings takes for tickets.layout.
+    const int tickets = routeTicketCount(io.table, io.route.DataCount);
+    QStringList layouts;
+    for (const TicketLayout layout : layoutsShowingAll(tickets))
+        layouts << QStringLiteral("%1 (%2)").arg(ticketLayoutCaption(layout), ticketLayoutName(layout));
+    out.write(QStringLiteral("%1 %2: shown in full by %3\n")
+                  .arg(tickets)
+                  .arg(tickets == 1 ? QStringLiteral("ticket") : QStringLiteral("tickets"))
+                  .arg(layouts.join(QStringLiteral(", "))));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 #include <cstdio>
 
@@ -11,37 +12,207 @@
 
 namespace {
 
+// A settings file is a few hundred bytes; one past this is none, and is not read whole.
+constexpr qint64 MaxFileBytes = 1 << 20;
+
 int usage() {
     err(QStringLiteral("usage:\n"
-                       "  zelmora-settings dump FILE.in4       print every field: number, name, offset, value\n"
-                       "  zelmora-settings defaults OUT.in4    write the settings of a first start"));
+                       "  zelmora-settings dump FILE.in4                print every field: number, name, offset, value\n"
+                       "  zelmora-settings get FILE.in4 FIELD           print one field's value as dump shows it\n"
+                       "  zelmora-settings set FILE.in4 FIELD=VALUE...  change fields: all of them, or none when one fails\n"
+                       "  zelmora-settings defaults OUT.in4             write the settings of a first start\n"
+                       "  FIELD is a field's number or its name as dump prints them (e.g. 3, \"label switch\",\n"
+                       "  tickets.layout). VALUE is a number, a colour in decimal or as 0xBBGGRR, a text\n"
+                       "  (Shift-JIS), a layout (standard, pages, cells30, cells36, cells48)."));
     return 2;
 }
 
-int dump(const QString& path) {
+bool print(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        err(QStringLiteral("cannot write to standard output"));
+        return false;
+    }
+    return true;
+}
+
+bool readWhole(const QString& path, QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("%1: %2").arg(path, f.errorString()));
-        return 1;
+        return false;
     }
-    const QByteArray bytes = f.readAll();
+    if (f.size() > MaxFileBytes) {
+        err(QStringLiteral("%1: %2 bytes is too large for a settings file").arg(path).arg(f.size()));
+        return false;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        err(QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QString cutMessage(const QString& path, const SettingsReadResult& result, qsizetype size) {
+    return QStringLiteral("%1: the file ends inside field %2 (%3) at byte %4 of %5")
+        .arg(path)
+        .arg(result.field)
+        .arg(result.name)
+        .arg(result.offset)
+        .arg(size);
+}
+
+// The note on an extension block that was ignored or corrected, when there is one.
+void noteExtension(const QString& path, const SettingsReadResult& result) {
+    if (result.extension == SettingsExtension::Ignored)
+        err(QStringLiteral("%1: %2; the extension block is ignored and the standard layout read")
+                .arg(path, result.extensionNote));
+    else if (!result.extensionNote.isEmpty())
+        err(QStringLiteral("%1: %2").arg(path, result.extensionNote));
+}
+
+int dump(const QString& path) {
+    QByteArray bytes;
+    if (!readWhole(path, bytes))
+        return 1;
     SettingsReadResult result;
     const QList<SettingsField> fields = describeSettings(bytes, &result);
-    for (const SettingsField& field : fields) {
-        const QString line = QStringLiteral("%1\t%2\t@%3\t%4\n").arg(field.number).arg(field.name).arg(field.offset).arg(field.value);
-        std::fputs(line.toUtf8().constData(), stdout);
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err(QStringLiteral("cannot write to standard output"));
+    QString text;
+    for (const SettingsField& field : fields)
+        text += QStringLiteral("%1\t%2\t@%3\t%4\n").arg(field.number).arg(field.name).arg(field.offset).arg(field.value);
+    if (!print(text))
+        return 1;
+    if (!result.ok) {
+        err(cutMessage(path, result, bytes.size()) + QStringLiteral("; nothing after it is read"));
         return 1;
     }
+    noteExtension(path, result);
+    return 0;
+}
+
+// The file read as the program reads it; false, with the cause on stderr, when it is damaged.
+bool load(const QString& path, QByteArray& bytes, SettingsRecord& record, SettingsReadResult& result) {
+    if (!readWhole(path, bytes))
+        return false;
+    result = decodeSettings(bytes, record);
     if (!result.ok) {
-        err(QStringLiteral("%1: the file ends inside field %2 (%3) at byte %4 of %5; nothing after it is read")
+        err(cutMessage(path, result, bytes.size()));
+        return false;
+    }
+    return true;
+}
+
+int get(const QString& path, const QString& key) {
+    const int number = findSettingsField(key);
+    if (number == 0) {
+        err(QStringLiteral("unknown field \"%1\"; dump lists the fields' numbers and names").arg(key));
+        return 1;
+    }
+    QByteArray bytes;
+    SettingsRecord record;
+    SettingsReadResult result;
+    if (!load(path, bytes, record, result))
+        return 1;
+    noteExtension(path, result);
+    return print(settingsRecordFields(record).value(number - 1).value + QLatin1Char('\n')) ? 0 : 1;
+}
+
+// The fields of sections 1 to 11 (the bytes `standard`), other than those to be set, whose
+// bytes the record would not write back as they are: a text with bytes Shift-JIS has no
+// character for reads with U+FFFD in their place and is written back as '?'.
+QStringList fieldsNotKept(const QByteArray& standard, const SettingsRecord& record, const QSet<int>& assigned) {
+    SettingsRecord plain = record;
+    plain.options.tickets = {};
+    plain.moreCells = {};
+    const QByteArray again = encodeSettings(plain);
+    if (again == standard)
+        return {};
+    const QList<SettingsField> was = describeSettings(standard), now = describeSettings(again);
+    QStringList fields;
+    for (qsizetype i = 0; i < was.size() && i < now.size(); ++i) {
+        const qint64 wasEnd = i + 1 < was.size() ? was[i + 1].offset : standard.size();
+        const qint64 nowEnd = i + 1 < now.size() ? now[i + 1].offset : again.size();
+        if (!assigned.contains(was[i].number) &&
+            standard.mid(was[i].offset, wasEnd - was[i].offset) != again.mid(now[i].offset, nowEnd - now[i].offset))
+            fields << QStringLiteral("field %1 (%2)").arg(was[i].number).arg(was[i].name);
+    }
+    return fields;
+}
+
+int set(const QString& path, const QStringList& assignments) {
+    struct Assignment {
+        int number;
+        QString value;
+    };
+    QList<Assignment> changes;
+    QSet<int> seen;
+    bool refused = false;
+    for (const QString& a : assignments) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            err(QStringLiteral("\"%1\" is no FIELD=VALUE").arg(a));
+            return usage();
+        }
+        const QString key = a.left(eq);
+        const int number = findSettingsField(key);
+        if (number == 0) {
+            err(QStringLiteral("unknown field \"%1\"; dump lists the fields' numbers and names").arg(key));
+            refused = true;
+        } else if (seen.contains(number)) {
+            err(QStringLiteral("field %1 (\"%2\") is given twice").arg(number).arg(key));
+            refused = true;
+        } else {
+            // A value fits its field or not whatever the file holds: every one is checked
+            // before the file is read.
+            SettingsRecord scratch;
+            const QString problem = setSettingsField(scratch, number, a.mid(eq + 1));
+            if (!problem.isEmpty()) {
+                err(problem);
+                refused = true;
+            }
+        }
+        seen.insert(number);
+        changes.append({number, a.mid(eq + 1)});
+    }
+    if (refused) {
+        err(QStringLiteral("%1: nothing is written").arg(path));
+        return 1;
+    }
+
+    QByteArray bytes;
+    SettingsRecord record;
+    SettingsReadResult result;
+    if (!load(path, bytes, record, result)) {
+        err(QStringLiteral("%1: nothing is written").arg(path));
+        return 1;
+    }
+    // Writing the record back would drop what it does not hold: refuse rather than lose it.
+    if (result.extension == SettingsExtension::Ignored) {
+        err(QStringLiteral("%1: %2; nothing is written").arg(path, result.extensionNote));
+        return 1;
+    }
+    if (result.end < bytes.size()) {
+        err(QStringLiteral("%1: %2 bytes after the extension block are unknown to this tool; nothing is written")
                 .arg(path)
-                .arg(result.field)
-                .arg(result.name)
-                .arg(result.offset)
-                .arg(bytes.size()));
+                .arg(bytes.size() - result.end));
+        return 1;
+    }
+    const qint64 standardEnd = result.end - (result.extension == SettingsExtension::Read ? SettingsExtensionSize : 0);
+    const QStringList notKept = fieldsNotKept(bytes.left(standardEnd), record, seen);
+    if (!notKept.isEmpty()) {
+        err(QStringLiteral("%1: bytes that Shift-JIS has no character for would not be written back as they are, "
+                           "in %2; nothing is written (set those fields too to write them anew)")
+                .arg(path, notKept.join(QStringLiteral(", "))));
+        return 1;
+    }
+    noteExtension(path, result);
+
+    for (const Assignment& change : changes)
+        setSettingsField(record, change.number, change.value);
+    const QString failure = writeAllOrNothing({{path, encodeSettings(record)}});
+    if (!failure.isEmpty()) {
+        err(failure);
         return 1;
     }
     return 0;
@@ -61,11 +232,16 @@ int defaults(const QString& path) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 2)
+    if (args.size() < 2)
         return usage();
-    if (args[0] == QLatin1String("dump"))
+    const QString& command = args[0];
+    if (command == QLatin1String("dump") && args.size() == 2)
         return dump(args[1]);
-    if (args[0] == QLatin1String("defaults"))
+    if (command == QLatin1String("defaults") && args.size() == 2)
         return defaults(args[1]);
+    if (command == QLatin1String("get") && args.size() == 3)
+        return get(args[1], args[2]);
+    if (command == QLatin1String("set") && args.size() >= 3)
+        return set(args[1], args.mid(2));
     return usage();
 }
