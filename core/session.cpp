@@ -135,6 +135,10 @@ SettingsRecord Session::currentRecord() const {
     r.cellCount = SettingsCellCount;
     for (int i = 1; i <= SettingsCellCount; ++i)
         r.cells[size_t(i - 1)] = m_panel.cellDigits(i);
+    // Cells 25 to 48 go to the extension block, written only when one differs from the
+    // default.
+    for (size_t k = 0; k < r.moreCells.size(); ++k)
+        r.moreCells[k] = m_panel.cellDigits(SettingsCellCount + 1 + int(k));
     return r;
 }
 
@@ -168,6 +172,8 @@ void Session::IniLoad() {
         m_panel.setCellDigits(i, r.cells[size_t(i - 1)]);
         m_panel.setCellValue(i, Value(QStringLiteral(" ")));
     }
+    for (size_t k = 0; k < r.moreCells.size(); ++k)
+        m_panel.setCellDigits(SettingsCellCount + 1 + int(k), r.moreCells[k]);
     // The options as the user would set them (the backlight mode applied again on the
     // way), then the console, the panel's place and the look.
     m_options.SetOptionInfo(r.options);

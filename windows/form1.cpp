@@ -158,7 +158,9 @@ void Form1::setCellCount(int cells) {
     m_cells = n;
     for (int k = old + 1; k <= n; ++k)
         bringIn(k);
+    // A cell that goes keeps its digit settings for when it comes back.
     for (int k = n + 1; k <= old; ++k) {
+        m_digitsKept[size_t(k)] = true;
         m_degit[k]->hide();
         m_labels[k]->hide();
     }
@@ -197,7 +199,11 @@ void Form1::bringIn(int k) {
 }
 
 DegitCellInfo Form1::digitsOf(int k) const {
-    const M_DegitEm* d = m_degit[k <= m_cells || m_digitsKept[k] ? k : 1];
+    // A hidden cell that never had settings of its own has the defaults: it takes cell 1's
+    // when it comes, and a standard panel keeps nothing for it.
+    if (k > m_cells && !m_digitsKept[k])
+        return {};
+    const M_DegitEm* d = m_degit[k];
     return {d->Shift(), d->ZeroMode(), d->FillZero()};
 }
 

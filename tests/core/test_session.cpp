@@ -54,6 +54,8 @@ private Q_SLOTS:
     void optionsBox();
     void versionBox();
     void quitSequence();
+    void ticketLayoutInTheSettingsFile_data();
+    void ticketLayoutInTheSettingsFile();
     void ticketLayoutAppliedWithTheLook_data();
     void ticketLayoutAppliedWithTheLook();
 };
@@ -297,6 +299,47 @@ void TestSession::quitSequence() {
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(readPanelZoom(panelZoomPath(path)), 1.0);
     QVERIFY(QFileInfo::exists(panelZoomPath(path)));
+}
+
+void TestSession::ticketLayoutInTheSettingsFile_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("block");  // whether the file carries the extension block
+    // The standard panel writes the file as ever, whatever its cells' digit settings.
+    QTest::newRow("standard") << int(TicketLayout::Standard) << false;
+    QTest::newRow("pages") << int(TicketLayout::Pages) << true;
+    QTest::newRow("48 cells") << int(TicketLayout::Cells48) << true;
+}
+
+void TestSession::ticketLayoutInTheSettingsFile() {
+    QFETCH(int, layout);
+    QFETCH(bool, block);
+    const QString path = m_dir.filePath(QStringLiteral("layout-%1.in4").arg(layout));
+    QFile::remove(path);
+    // The standard layout keeps the default page time; the others another one.
+    const TicketOptions tickets{ticketLayoutFromNumber(layout), qint16(block ? 7 : PageSecondsDefault)};
+    {
+        Rig rig(path);
+        rig.session.start();
+        rig.sim.options.tickets = tickets;
+        rig.session.SetProp();
+        rig.ports.panel.digits[1] = DegitCellInfo{1, 3, 2};
+        if (block)
+            rig.ports.panel.digits[40] = DegitCellInfo{2, 1, 1};
+        rig.session.quit();
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    SettingsRecord read;
+    const SettingsReadResult r = decodeSettings(f.readAll(), read);
+    QVERIFY(r.ok);
+    QCOMPARE(r.extension == SettingsExtension::Read, block);
+
+    Rig rig(path);
+    rig.session.start();
+    QCOMPARE(rig.sim.options.tickets, block ? tickets : TicketOptions{});
+    QCOMPARE(rig.ports.panel.cellCount(), cellCountOf(ticketLayoutFromNumber(layout)));
+    QCOMPARE(rig.ports.panel.digits[1], (DegitCellInfo{1, 3, 2}));
+    QCOMPARE(rig.ports.panel.digits[40], (block ? DegitCellInfo{2, 1, 1} : DegitCellInfo{}));
 }
 
 void TestSession::ticketLayoutAppliedWithTheLook_data() {

@@ -552,11 +552,12 @@ void TestPanelView::digitSettingsReachEveryCell() {
     PanelPort& port = f.port();
     port.setCellDigits(1, {1, 1, 0});
     // A hidden cell keeps settings of its own (the settings file's) and comes with them;
-    // one the port did not set reads as cell 1, whose settings it takes.
+    // one the port did not set has the defaults (a standard panel's settings file keeps
+    // nothing for it) and takes cell 1's when it comes.
     port.setCellDigits(40, {2, 3, 4});
     QCOMPARE(port.cellDigits(40), (DegitCellInfo{2, 3, 4}));
-    QCOMPARE(port.cellDigits(41), (DegitCellInfo{1, 1, 0}));
-    QCOMPARE(port.cellDigits(48), (DegitCellInfo{1, 1, 0}));
+    QCOMPARE(port.cellDigits(41), DegitCellInfo{});
+    QCOMPARE(port.cellDigits(48), DegitCellInfo{});
     // Numbers outside 1..48 are no cell.
     port.setCellDigits(49, {2, 3, 4});
     QCOMPARE(port.cellDigits(49), DegitCellInfo{});
@@ -576,10 +577,13 @@ void TestPanelView::digitSettingsReachEveryCell() {
     host.dlgShift = 0;
     host.dlgFill = 1;
     f.cellDoubleClicked(3);
-    QCOMPARE(port.cellDigits(40), (DegitCellInfo{0, 2, 1}));
+    QCOMPARE(port.cellDigits(40), DegitCellInfo{});
     port.setCellCount(48);
     QCOMPARE(port.cellDigits(40), (DegitCellInfo{0, 2, 1}));
     QCOMPARE(f.Degit(40)->ZeroMode(), qint16(2));
+    // Cells that go keep what they had for the settings file and for their return.
+    port.setCellCount(24);
+    QCOMPARE(port.cellDigits(40), (DegitCellInfo{0, 2, 1}));
 }
 
 void TestPanelView::doubleClickReachesEveryCellOfA48Panel() {
