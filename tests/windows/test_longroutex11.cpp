@@ -1,6 +1,6 @@
 // Long routes on a real X server with a window manager (run under Xvfb and openbox): a
 // route of 26 tickets on the page layout shows tickets 25 and 26 with their fares on page
-// 2 at every stop. What the test reads is what the screen shows: each cell is compared
+// 2 at every stop; a route of 40 tickets on the 48-cell panel shows all 40 at once. What the test reads is what the screen shows: each cell is compared
 // with a cell of its own drawing the expected fare, each label with its expected text.
 #include <QtTest>
 
@@ -77,6 +77,7 @@ class TestLongRouteX11 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void pagesShowEveryTicket();
+    void fortyEightCellsShowEveryTicket();
 };
 
 void TestLongRouteX11::pagesShowEveryTicket() {
@@ -130,6 +131,47 @@ void TestLongRouteX11::pagesShowEveryTicket() {
             QTRY_COMPARE_WITH_TIMEOUT(onScreen(f.Degit(1)), cellShowing(f.Degit(1), fare(n + 1, 25)), 3000);
         }
         stub.advance(4000);
+    }
+}
+
+void TestLongRouteX11::fortyEightCellsShowEveryTicket() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server");
+    QTemporaryDir dir;
+    QVERIFY(writeRoute(dir.filePath(QStringLiteral("40.hy3")), 40));
+    StubHost stub;
+    stub.logWaits = false;
+    Simulation sim;
+    sim.options.fareFolder = dir.path();
+    sim.options.tickets = {TicketLayout::Cells48, 4};
+    ZelmoraApp app(sim, stub.host());
+    app.start();
+    Form1& f = app.form1();
+    frmCtl& c = app.ctl();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    QCOMPARE(f.cellCount(), 48);
+    QCOMPARE(f.height(), 587);
+    QTest::qWait(600);
+    for (int key : {10, 4, 0, 11, 1})
+        QVERIFY(realClick(c.keypadKey(key)));
+    QVERIFY(realClick(c.resetButton(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(app.route().busy(), 5000);
+    stub.advance(LampTestMs);
+    QCOMPARE(app.route().pages(), 1);
+    for (int n : {1, 2, 40}) {
+        while (sim.io.route.DataIndex + 1 < n) {
+            QVERIFY(realClick(c.stepButton(1)));
+            const int before = sim.io.route.DataIndex;
+            QTRY_COMPARE_WITH_TIMEOUT(int(sim.io.route.DataIndex), before + 1, 5000);
+        }
+        for (int k = 1; k <= 48; ++k) {
+            const M_DegitEm* cell = f.Degit(k);
+            QVERIFY(cell->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(onScreen(cell), cellShowing(cell, k <= 40 ? fare(n, k) : 0), 3000);
+            QCOMPARE(f.lblSeiriNum(k)->text(), seirikenNumberText(k, false));
+            QCOMPARE(onScreen(f.lblSeiriNum(k)), f.grab(f.lblSeiriNum(k)->geometry()).toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 }
 
