@@ -4,6 +4,7 @@
 // with a cell of its own drawing the expected fare, each label with its expected text.
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
@@ -71,6 +72,61 @@ QImage cellShowing(const M_DegitEm* like, int value) {
     return cell.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The program on the recording host with a route of `stops` stops in a folder of its own,
+// on a ticket layout, its windows on the screen.
+struct Program {
+    QTemporaryDir dir;
+    StubHost stub;
+    Simulation sim;
+    std::unique_ptr<ZelmoraApp> app;
+    bool ready = false;
+
+    Program(int stops, TicketLayout layout) {
+        if (!writeRoute(dir.filePath(QStringLiteral("%1.hy3").arg(stops)), stops))
+            return;
+        stub.logWaits = false;
+        sim.options.fareFolder = dir.path();
+        sim.options.tickets = {layout, 4};
+        app = std::make_unique<ZelmoraApp>(sim, stub.host());
+        app->start();
+        ready = QTest::qWaitForWindowExposed(&app->form1()) && QTest::qWaitForWindowExposed(&app->ctl());
+        QTest::qWait(600);
+    }
+    // Route `route` from section 1 on the console's keypad, by the real mouse, lamp test
+    // included.
+    bool setRoute(int route) {
+        frmCtl& c = app->ctl();
+        QList<int> keys{10};
+        for (const QChar d : QString::number(route))
+            keys << d.digitValue();
+        keys << 11 << 1;
+        for (int key : keys)
+            if (!realClick(c.keypadKey(key)))
+                return false;
+        if (!realClick(c.resetButton(1)))
+            return false;
+        QElapsedTimer wait;
+        wait.start();
+        while (!app->route().busy() && wait.elapsed() < 5000)
+            QTest::qWait(20);
+        if (!app->route().busy())
+            return false;
+        stub.advance(LampTestMs);
+        return true;
+    }
+    // "データ送り" by the real mouse, until the step has been taken.
+    bool step() {
+        const int before = sim.io.route.DataIndex;
+        if (!realClick(app->ctl().stepButton(1)))
+            return false;
+        QElapsedTimer wait;
+        wait.start();
+        while (sim.io.route.DataIndex == before && wait.elapsed() < 5000)
+            QTest::qWait(20);
+        return sim.io.route.DataIndex == before + 1;
+    }
+};
+
 }  // namespace
 
 class TestLongRouteX11 : public QObject {
@@ -83,26 +139,12 @@ private Q_SLOTS:
 void TestLongRouteX11::pagesShowEveryTicket() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server");
-    QTemporaryDir dir;
-    QVERIFY(writeRoute(dir.filePath(QStringLiteral("26.hy3")), 26));
-    StubHost stub;
-    stub.logWaits = false;
-    Simulation sim;
-    sim.options.fareFolder = dir.path();
-    sim.options.tickets = {TicketLayout::Pages, 4};
-    ZelmoraApp app(sim, stub.host());
-    app.start();
+    Program p(26, TicketLayout::Pages);
+    QVERIFY(p.ready);
+    QVERIFY(p.setRoute(26));
+    ZelmoraApp& app = *p.app;
     Form1& f = app.form1();
-    frmCtl& c = app.ctl();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY(QTest::qWaitForWindowExposed(&c));
-    QTest::qWait(600);
-    // Route 26 from section 1, on the console's keypad, by the real mouse.
-    for (int key : {10, 2, 6, 11, 1})
-        QVERIFY(realClick(c.keypadKey(key)));
-    QVERIFY(realClick(c.resetButton(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(app.route().busy(), 5000);
-    stub.advance(LampTestMs);
+    StubHost& stub = p.stub;
     QCOMPARE(app.route().pages(), 2);
 
     const auto showsPage = [&](int n, int page) {
@@ -125,8 +167,7 @@ void TestLongRouteX11::pagesShowEveryTicket() {
         showsPage(n, 1);
         // The next stop, stepped by the real mouse while page 2 is up, then back to page 1.
         if (n < 26) {
-            QVERIFY(realClick(c.stepButton(1)));
-            QTRY_COMPARE_WITH_TIMEOUT(int(sim.io.route.DataIndex), n, 5000);
+            QVERIFY(p.step());
             QCOMPARE(app.route().page(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(onScreen(f.Degit(1)), cellShowing(f.Degit(1), fare(n + 1, 25)), 3000);
         }
@@ -137,34 +178,16 @@ void TestLongRouteX11::pagesShowEveryTicket() {
 void TestLongRouteX11::fortyEightCellsShowEveryTicket() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server");
-    QTemporaryDir dir;
-    QVERIFY(writeRoute(dir.filePath(QStringLiteral("40.hy3")), 40));
-    StubHost stub;
-    stub.logWaits = false;
-    Simulation sim;
-    sim.options.fareFolder = dir.path();
-    sim.options.tickets = {TicketLayout::Cells48, 4};
-    ZelmoraApp app(sim, stub.host());
-    app.start();
-    Form1& f = app.form1();
-    frmCtl& c = app.ctl();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    Program p(40, TicketLayout::Cells48);
+    QVERIFY(p.ready);
+    Form1& f = p.app->form1();
     QCOMPARE(f.cellCount(), 48);
     QCOMPARE(f.height(), 587);
-    QTest::qWait(600);
-    for (int key : {10, 4, 0, 11, 1})
-        QVERIFY(realClick(c.keypadKey(key)));
-    QVERIFY(realClick(c.resetButton(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(app.route().busy(), 5000);
-    stub.advance(LampTestMs);
-    QCOMPARE(app.route().pages(), 1);
+    QVERIFY(p.setRoute(40));
+    QCOMPARE(p.app->route().pages(), 1);
     for (int n : {1, 2, 40}) {
-        while (sim.io.route.DataIndex + 1 < n) {
-            QVERIFY(realClick(c.stepButton(1)));
-            const int before = sim.io.route.DataIndex;
-            QTRY_COMPARE_WITH_TIMEOUT(int(sim.io.route.DataIndex), before + 1, 5000);
-        }
+        while (p.sim.io.route.DataIndex + 1 < n)
+            QVERIFY(p.step());
         for (int k = 1; k <= 48; ++k) {
             const M_DegitEm* cell = f.Degit(k);
             QVERIFY(cell->isVisible());
