@@ -39,7 +39,8 @@ public:
     // 24, 30, 36 or 48 (any other count is taken into 24..48 and up to whole rows of six):
     // the rows below the fourth continue the standard grid, and the window's height follows
     // at the zoom (or the full screen factor), keeping its top left and width. A cell that
-    // comes takes cell 1's digit settings (unless the port set its own while it was hidden)
+    // comes takes cell 1's digit settings (unless it has its own from the port or from when
+    // it was shown before)
     // and colours and the value 0, its label cell 1's label colour and the last label texts'
     // style; cells beyond the count are hidden, and nothing writes to them.
     int cellCount() const { return m_cells; }
@@ -151,16 +152,17 @@ private:
     void setLabelFont(int k, const QFont& font);
     // A cell and its label taken onto the panel as it comes.
     void bringIn(int k);
-    // A cell's digit settings as the port reads them: a hidden cell's own when the port
-    // set them, else cell 1's, which it takes when it comes.
+    // A cell's digit settings as the port reads them: a hidden cell's own when it has them
+    // (set by the port, or kept from when it was shown), else the defaults; such a cell
+    // takes cell 1's when it comes.
     DegitCellInfo digitsOf(int k) const;
 
     HostLibrary& m_library;
     int m_cells = StandardCells;
     std::array<M_DegitEm*, MaxPanelCells + 1> m_degit{};
     std::array<QLabel*, MaxPanelCells + 1> m_labels{};
-    // The hidden cells whose digit settings the port set (the settings file's): they keep
-    // them when they come.
+    // The hidden cells with digit settings of their own (the settings file's, or theirs
+    // from when they were shown): they keep them when they come.
     std::array<bool, MaxPanelCells + 1> m_digitsKept{};
     bool m_labelsOn = true;
     // The last label texts' style, pad and first ticket, written again for labels that come.
