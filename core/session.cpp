@@ -262,7 +262,8 @@ QString Session::versionText(const QString& model, int year) {
     return QStringLiteral("機種：") + model + crlf + QStringLiteral("バージョン：") + QStringLiteral(ZELMORA_VERSION) +
            QStringLiteral("  ServiceRelease 1") + crlf + crlf +
            QStringLiteral("配布：Zelmora バス運賃表示器シミュレーター 配布チーム") + crlf +
-           QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year) + crlf;
+           QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year) + crlf +
+           QStringLiteral("ライセンス：GNU General Public License version 3 以降 (GPL-3.0-or-later)") + crlf;
 }
 
 void Session::showVersion() {

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void backlightFollowsTheButtons();
     void optionsBox_data();
     void optionsBox();
+    void versionBox_data();
     void versionBox();
     void quitSequence();
     void ticketLayoutInTheSettingsFile_data();
@@ -275,15 +276,31 @@ void TestSession::optionsBox() {
                                         "console enabled 1"}) + after);
 }
 
+void TestSession::versionBox_data() {
+    QTest::addColumn<QDateTime>("now");
+    QTest::newRow("2026") << QDateTime(QDate(2026, 12, 20), QTime(10, 0));
+    QTest::newRow("new year's day 2030") << QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+}
+
 void TestSession::versionBox() {
+    QFETCH(QDateTime, now);
     Rig rig;
+    rig.host.setNow(now);
     rig.session.showVersion();
     QCOMPARE(rig.host.log.size(), 3);
     QCOMPARE(rig.host.log[0], QStringLiteral("panel enabled 0"));
     QVERIFY(rig.host.log[1].startsWith(QStringLiteral("dlg110 1 機種：")));
     QCOMPARE(rig.host.log[2], QStringLiteral("panel enabled 1"));
-    const QStringList lines = Session::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
+    // The box shows the version text of this program and the clock's year, licence line last.
+    const QString shown = rig.host.versionText;
+    const QString model = rig.host.log[1].mid(QStringLiteral("dlg110 1 機種：").size());
+    QCOMPARE(shown, Session::versionText(model, now.date().year()));
+    const QStringList lines = shown.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 7);
     QCOMPARE(lines.at(1), QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
+    QVERIFY(lines.at(4).endsWith(QStringLiteral("2006-") + QString::number(now.date().year())));
+    QCOMPARE(lines.at(5), QStringLiteral("ライセンス：GNU General Public License version 3 以降 (GPL-3.0-or-later)"));
+    QCOMPARE(lines.at(6), QString());
 }
 
 void TestSession::quitSequence() {

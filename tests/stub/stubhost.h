@@ -40,6 +40,8 @@ public:
     // came (NUL-separated).
     QWidget* lastOwner = nullptr;
     QString lastFilters;
+    // The whole text the last version box (Call_dlg110) showed; the log has its first line.
+    QString versionText;
     // Log the clock's waits ("wait N") as well.
     bool logWaits = true;
 
@@ -107,6 +109,7 @@ public:
     }
     void Call_dlg110(QWidget*, int mode, const QString& text) override {
         log << QStringLiteral("dlg110 %1 ").arg(mode) + text.section(QStringLiteral("\r\n"), 0, 0);
+        versionText = text;
     }
     qint32 Call_dlg111(QWidget* owner, DateRecord& date) override {
         lastOwner = owner;

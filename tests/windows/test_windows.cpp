@@ -116,6 +116,7 @@ private Q_SLOTS:
     void quitQuestion_data();
     void quitQuestion();
     void closingThePanelAsksTheConsole();
+    void versionText_data();
     void versionText();
     void ctrlDataRoundTrip();
     void keyboard();
@@ -355,12 +356,32 @@ void TestWindows::closingThePanelAsksTheConsole() {
     QVERIFY(m_app->ctl().isVisible());
 }
 
+void TestWindows::versionText_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("year");
+    QTest::newRow("zelmora, 2026") << QStringLiteral("zelmora") << 2026;
+    QTest::newRow("a renamed program, 2031") << QStringLiteral("zelmora-test") << 2031;
+}
+
 void TestWindows::versionText() {
-    const QStringList lines = Session::versionText(QStringLiteral("zelmora"), 2026).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.at(0), QStringLiteral("機種：zelmora"));
-    QCOMPARE(lines.at(1), QStringLiteral("バージョン：4.0.0  ServiceRelease 1"));
-    QCOMPARE(lines.at(2), QString());
-    QVERIFY(lines.at(4).endsWith(QStringLiteral("2026")));
+    QFETCH(QString, model);
+    QFETCH(int, year);
+    const QString text = Session::versionText(model, year);
+    // Every line ends in CR LF, the licence line included; no bare LF or CR anywhere.
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+    QCOMPARE(text.count(QLatin1Char('\r')), text.count(QStringLiteral("\r\n")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QStringList expected{
+        QStringLiteral("機種：") + model,
+        QStringLiteral("バージョン：4.0.0  ServiceRelease 1"),
+        QString(),
+        QStringLiteral("配布：Zelmora バス運賃表示器シミュレーター 配布チーム"),
+        QStringLiteral("開発：Zelmora 開発チーム　Copyright (C) 2006-") + QString::number(year),
+        QStringLiteral("ライセンス：GNU General Public License version 3 以降 (GPL-3.0-or-later)"),
+        QString(),  // after the last CR LF
+    };
+    QCOMPARE(lines, expected);
 }
 
 void TestWindows::ctrlDataRoundTrip() {
