@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak deb clean
+.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak deb dpkg debsrc clean
 
 all: build
 
@@ -71,6 +71,17 @@ deb: setup
 	  -DZELMORA_TESTS=OFF -DZELMORA_BENCH=OFF
 	cmake --build $(DEB_BUILD)
 	cd $(DEB_BUILD) && cpack -G DEB
+
+# The same package through debian/ (debhelper): `make dpkg` builds the binary package,
+# `make debsrc` the source package (.dsc and .tar.xz); dpkg-buildpackage puts them in the
+# folder above this one. Each checks its result with lintian.
+dpkg: setup
+	dpkg-buildpackage -us -uc -b
+	lintian --pedantic ../zelmora_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
+
+debsrc: setup
+	dpkg-buildpackage -S -us -uc
+	lintian --pedantic ../zelmora_$$(dpkg-parsechangelog -S Version).dsc
 
 clean:
 	rm -rf $(BUILD) $(DEB_BUILD)

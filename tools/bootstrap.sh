@@ -1,11 +1,12 @@
 #!/bin/sh
-# Installs the Debian 12 packages the build, the program, the tests and `make deb` need.
+# Installs the Debian 12 packages the build, the program, the tests and `make deb` need
+# (and `make dpkg` / `make debsrc`, the package from debian/).
 # Fast path: one dpkg-query over the list; apt-get runs only when something is missing.
 set -eu
 
 PACKAGES="
 cmake ninja-build g++ make pkg-config
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev
 libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libasound2-dev
 libespeak-ng-dev libmecab-dev mecab-utils
 libzip-dev
@@ -17,6 +18,7 @@ timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins
 xvfb xauth xdotool imagemagick openbox sox
 dpkg-dev file appstream desktop-file-utils
+debhelper lintian
 "
 
 # `bootstrap.sh fuzz`: the fuzzing build needs clang and its sanitizer runtimes as well.
