@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
     // The windows' and the task bar's icon, and the desktop entry they belong to.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.zelmora.Zelmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zelmora.Zelmora"));
     zelmora.start([&warmup] { return warmup.windowIcon(); });
     host.openOutputOnceShown(zelmora.form1().windowHandle());
     const int code = app.exec();
