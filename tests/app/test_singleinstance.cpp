@@ -16,6 +16,7 @@ private Q_SLOTS:
     void staleLockTakenOver();
     void serverName_data();
     void serverName();
+    void noLockStartsUnguarded();
 };
 
 void TestSingleInstance::secondRaisesFirst_data() {
@@ -92,6 +93,14 @@ void TestSingleInstance::serverName() {
     QCOMPARE(na == SingleInstance::serverName(b), same);
     QVERIFY(na.startsWith(QStringLiteral("zelmora-")));
     QVERIFY(!na.contains(QLatin1Char('/')));
+}
+
+void TestSingleInstance::noLockStartsUnguarded() {
+    // A folder the lock cannot go into: the program starts, and says why it is unguarded.
+    QTemporaryDir dir;
+    SingleInstance one(dir.filePath(QStringLiteral("missing/folder")));
+    QCOMPARE(one.claim(100), SingleInstance::Role::Unguarded);
+    QVERIFY(one.problem().contains(QStringLiteral("zelmora.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -829,6 +829,10 @@ void TestPanelView::restoredPlaceComesOnScreen() {
     f.showAt(stored);
     QCOMPARE(f.pos(), placed);
     QVERIFY(QGuiApplication::screenAt(f.frameGeometry().center()));
+    // Left there by a screen that went: what a screen's change does.
+    f.move(stored);
+    f.keepOnScreen();
+    QCOMPARE(f.pos(), placed);
 }
 
 QTEST_MAIN(TestPanelView)
