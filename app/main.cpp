@@ -2,14 +2,19 @@
 #include <QApplication>
 
 #include "apphost.h"
+#include "commandline.h"
 #include "composition.h"
 #include "sessionbus.h"
+#include "singleinstance.h"
 #include "socketpixels.h"
 #include "speedswitches.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
 
 int main(int argc, char* argv[]) {
+    // --help, --version and a bad option answer before anything starts.
+    if (const std::optional<int> done = handleCommandLine(argc, argv))
+        return *done;
     // The mechanisms kept only for speed, each of which a variable turns off.
     const SpeedSwitches speed = SpeedSwitches::fromEnvironment();
     if (speed.socketPixels)
@@ -23,10 +28,18 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
+    // A second start raises the first's windows and ends, before any window or file.
+    SingleInstance instance(settingsFolder());
+    if (instance.claimOrReport() == SingleInstance::Role::Second) {
+        warmup.finish();
+        return 0;
+    }
     AppHost host(AppHost::soundModuleCandidates(), std::move(beforeSound),
                  speed.soundThread ? SoundLoad::OnItsOwnThread : SoundLoad::AtFirstUse);
     Simulation sim;
     ZelmoraApp zelmora(sim, host.host(), settingsFilePath());
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
+                     [&zelmora] { SingleInstance::raiseWindows({&zelmora.form1(), &zelmora.ctl()}); });
     // The windows' and the task bar's icon, and the desktop entry they belong to.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zelmora.Zelmora"));
     zelmora.start([&warmup] { return warmup.windowIcon(); });

@@ -22,6 +22,8 @@
 #include "core/seiriken.h"
 #include "faces.h"
 #include "core/units.h"
+#include "core/onscreen.h"
+#include "screens.h"
 
 namespace {
 
@@ -140,6 +142,7 @@ Form1::Form1(HostLibrary& library, QWidget* parent)
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &Form1::clockTick);
     createActions();
+    whenScreensChange(this, [this] { keepOnScreen(); });
 }
 
 Form1::~Form1() = default;
@@ -316,10 +319,26 @@ QSize Form1::windowSizeAt(qreal zoom) const {
     return QSize(qRound(kPanelFaceWidth * zoom), qRound(panelFaceHeight(panelRows()) * zoom));
 }
 
+qreal Form1::largestZoomFitting(const QSize& area, int rows) {
+    const QSize at1x(kPanelFaceWidth, panelFaceHeight(rows));
+    for (qreal z = MaxZoom; z > MinZoom; z -= 0.5) {
+        if (qRound(at1x.width() * z) <= area.width() && qRound(at1x.height() * z) <= area.height())
+            return z;
+    }
+    return MinZoom;
+}
+
+qreal Form1::largestZoom() const {
+    return largestZoomFitting(screenAreaAt(frameGeometry().center()).size(), panelRows());
+}
+
 void Form1::setZoom(qreal zoom) {
-    const qreal z = zoomStep(zoom);
-    if (z == m_zoom)
+    // The window never grows past its screen's available area.
+    const qreal z = qMin(zoomStep(zoom), largestZoom());
+    if (z == m_zoom) {
+        updateActions();
         return;
+    }
     m_zoom = z;
     if (!m_fullScreen) {
         m_scale = z;
@@ -436,7 +455,7 @@ void Form1::createActions() {
 
 void Form1::updateActions() {
     m_fullScreenAction->setChecked(m_fullScreen);
-    m_zoomInAction->setEnabled(!m_fullScreen && m_zoom < MaxZoom);
+    m_zoomInAction->setEnabled(!m_fullScreen && m_zoom < largestZoom());
     m_zoomOutAction->setEnabled(!m_fullScreen && m_zoom > MinZoom);
     m_zoomResetAction->setEnabled(!m_fullScreen && m_zoom != 1.0);
     m_leaveAction->setEnabled(m_fullScreen);
@@ -456,10 +475,25 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(event->globalPos());
 }
 
+QPoint Form1::onScreen(const QPoint& where) const {
+    return pullOntoScreens(QRect(where, frameGeometry().size()), screenAreas());
+}
+
+void Form1::keepOnScreen() {
+    if (m_fullScreen)
+        return;
+    const QPoint at = onScreen(pos());
+    if (m_placing)
+        m_wanted = at;
+    if (at != pos())
+        move(at);
+    updateActions();
+}
+
 void Form1::showAt(const QPoint& where) {
-    m_wanted = where;
+    m_wanted = onScreen(where);
     m_placing = true;
-    move(where);
+    move(m_wanted);
     show();
     // Only the window manager's first placement is corrected.
     QTimer::singleShot(4000, this, [this] { m_placing = false; });
@@ -467,6 +501,7 @@ void Form1::showAt(const QPoint& where) {
 
 void Form1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    updateActions();  // "拡大" as far as the screen it is now on allows
     if (m_placing && pos() != m_wanted) {
         m_placing = false;
         move(m_wanted);
@@ -543,7 +578,8 @@ FormInfo Form1::GetFormInfo() const {
 }
 
 void Form1::SetFormInfo(const FormInfo& info) {
-    const QPoint where(px(info.left), px(info.top));
+    // A place from another screen layout comes back on the screens there are now.
+    const QPoint where = onScreen(QPoint(px(info.left), px(info.top)));
     if (m_fullScreen) {
         m_normalPos = where;  // taken up when full screen ends
         return;

@@ -86,6 +86,8 @@ public:
     // Shows the window at a place, putting it back there if the window manager places it
     // elsewhere when it first maps it.
     void showAt(const QPoint& where);
+    // The window pulled back onto the screens (pullOntoScreens), as when a screen goes.
+    void keepOnScreen();
 
     // Whether the last left-button press moved the window by itself (no window manager).
     bool movingByHand() const { return m_dragging; }
@@ -96,6 +98,11 @@ public:
     static qreal zoomStep(qreal zoom);
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom);
+    // The largest step at which a panel of `rows` rows fits an area (at least MinZoom),
+    // and that step for the available area of the screen the window is on: setZoom and
+    // "拡大" stop there.
+    static qreal largestZoomFitting(const QSize& area, int rows);
+    qreal largestZoom() const;
     void zoomIn() { setZoom(m_zoom + 0.5); }
     void zoomOut() { setZoom(m_zoom - 0.5); }
 
@@ -148,6 +155,7 @@ private:
     void layoutPanel();
     QRect scaled(const QRect& at1x) const;
     QSize windowSizeAt(qreal zoom) const;
+    QPoint onScreen(const QPoint& where) const;  // the window's top left at `where`, pulled on
     int panelRows() const { return m_cells / CellsPerRow; }
     void setLabelFont(int k, const QFont& font);
     // A cell and its label taken onto the panel as it comes.

@@ -1,5 +1,8 @@
 #include "frmctl.h"
 
+#include "core/onscreen.h"
+#include "screens.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -137,6 +140,15 @@ frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, Q
     installWindowFaces();
     build();
     applyPreviewWidth();
+    whenScreensChange(this, [this] { keepOnScreen(); });
+}
+
+void frmCtl::keepOnScreen() {
+    if (m_placePoll)
+        return;  // the place being kept is pulled on as it is kept
+    const QPoint at = pullOntoScreens(frameGeometry(), screenAreas());
+    if (at != pos())
+        move(at);
 }
 
 frmCtl::~frmCtl() = default;
@@ -593,7 +605,9 @@ void frmCtl::keepPlaceForAWhile() {
 void frmCtl::keepAnchor() {
     QPoint target;
     if (m_wantedTopLeft) {
-        target = *m_wantedTopLeft;
+        // A restored place comes back on the screens there are now, with the frame's size
+        // as the window manager tells it.
+        target = pullOntoScreens(QRect(*m_wantedTopLeft, frameGeometry().size()), screenAreas());
     } else if (m_anchorArea.isValid()) {
         const QSize outer = frameGeometry().size();
         target = QPoint(m_anchorArea.right() + 1 - outer.width(), m_anchorArea.bottom() + 1 - outer.height());

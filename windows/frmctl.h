@@ -72,6 +72,8 @@ public:
     void placeAtBottomRight(const QRect& area);
     // Puts the window's frame at a place, and again once the window manager has framed it.
     void placeFrameAt(const QPoint& topLeft);
+    // The window pulled back onto the screens (pullOntoScreens), as when a screen goes.
+    void keepOnScreen();
 
     // The controls take the state's values, reporting none of them back.
     void showState(const ConsoleState& state);

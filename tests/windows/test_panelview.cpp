@@ -65,6 +65,12 @@ class TestPanelView : public QObject {
 private Q_SLOTS:
     void zoomSteps_data();
     void zoomSteps();
+    void largestZoomFitting_data();
+    void largestZoomFitting();
+    void zoomStopsAtTheScreen_data();
+    void zoomStopsAtTheScreen();
+    void restoredPlaceComesOnScreen_data();
+    void restoredPlaceComesOnScreen();
     void zoomScalesTheWindowAndEveryControl_data();
     void zoomScalesTheWindowAndEveryControl();
     void builtInFaceIsDrawnAtTheScale_data();
@@ -732,6 +738,101 @@ void TestPanelView::pageMark() {
         QCOMPARE(img, face.copy(at));
     else
         QVERIFY(pixelsOf(img, qRgb(255, 128, 64)) > 0);
+}
+
+void TestPanelView::largestZoomFitting_data() {
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qreal>("zoom");
+    QTest::newRow("4K, 24 cells") << QSize(3840, 2110) << 4 << 4.0;
+    QTest::newRow("full HD, 24 cells") << QSize(1920, 1040) << 4 << 2.5;  // 1610 × 878
+    QTest::newRow("full HD, 48 cells") << QSize(1920, 1040) << 8 << 1.5;  // 966 × 881
+    QTest::newRow("exactly 2×") << QSize(1288, 702) << 4 << 2.0;
+    QTest::newRow("one pixel short of 2×") << QSize(1288, 701) << 4 << 1.5;
+    QTest::newRow("1280 × 1024 at scale 1.5") << QSize(853, 683) << 4 << 1.0;
+    QTest::newRow("smaller than the panel") << QSize(400, 300) << 4 << 1.0;
+}
+
+void TestPanelView::largestZoomFitting() {
+    QFETCH(QSize, area);
+    QFETCH(int, rows);
+    QFETCH(qreal, zoom);
+    QCOMPARE(Form1::largestZoomFitting(area, rows), zoom);
+}
+
+void TestPanelView::zoomStopsAtTheScreen_data() {
+    // The offscreen screens of offscreen-screens.json: "large" 2880 × 1800 and "small"
+    // 800 × 600 right of it.
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<qreal>("asked");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<bool>("zoomInEnabled");
+    QTest::newRow("large, 24 cells, 4×") << "large" << 24 << 4.0 << 4.0 << false;
+    QTest::newRow("large, 48 cells, 4×") << "large" << 48 << 4.0 << 3.0 << false;
+    QTest::newRow("large, 48 cells, 2.5×") << "large" << 48 << 2.5 << 2.5 << true;
+    QTest::newRow("small, 24 cells, 2×") << "small" << 24 << 2.0 << 1.0 << false;
+    QTest::newRow("small, 48 cells, 1×") << "small" << 48 << 1.0 << 1.0 << false;
+}
+
+void TestPanelView::zoomStopsAtTheScreen() {
+    QFETCH(QString, screen);
+    QFETCH(int, cells);
+    QFETCH(qreal, asked);
+    QFETCH(qreal, zoom);
+    QFETCH(bool, zoomInEnabled);
+    const QScreen* on = nullptr;
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->name() == screen)
+            on = s;
+    if (!on)
+        QSKIP("run with QT_QPA_PLATFORM=offscreen:configfile=tests/windows/offscreen-screens.json");
+    const QRect area = on->availableGeometry();
+    StubHost host;
+    Form1 f(host);
+    f.port().setCellCount(cells);
+    f.move(area.topLeft());
+    f.setZoom(asked);
+    QCOMPARE(f.zoom(), zoom);
+    QCOMPARE(f.size(), QSize(qRound(kPanelFaceWidth * zoom), qRound(panelFaceHeight(cells / CellsPerRow) * zoom)));
+    QVERIFY(area.contains(f.frameGeometry()));
+    QCOMPARE(f.zoomInAction()->isEnabled(), zoomInEnabled);
+    // "拡大" past the stop leaves the window as it is.
+    if (!zoomInEnabled) {
+        f.zoomIn();
+        QCOMPARE(f.zoom(), zoom);
+    }
+}
+
+void TestPanelView::restoredPlaceComesOnScreen_data() {
+    // The screens of offscreen-screens.json; the panel is 644 × 351. Places in pixels.
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("on the large screen") << QPoint(30, 40) << QPoint(30, 40);
+    QTest::newRow("on the small screen") << QPoint(2900, 100) << QPoint(2900, 100);
+    QTest::newRow("off the small screen's right") << QPoint(5000, 100) << QPoint(3036, 100);
+    QTest::newRow("below the small screen, nearer the large") << QPoint(3000, 1016) << QPoint(2236, 1016);
+    QTest::newRow("below the large screen") << QPoint(100, 1700) << QPoint(100, 1449);
+    QTest::newRow("above and left of both") << QPoint(-900, -900) << QPoint(0, 0);
+}
+
+void TestPanelView::restoredPlaceComesOnScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, placed);
+    if (QGuiApplication::screens().size() != 2)
+        QSKIP("run with QT_QPA_PLATFORM=offscreen:configfile=tests/windows/offscreen-screens.json");
+    StubHost host;
+    Form1 f(host);
+    f.SetFormInfo({stored.x() * 15, stored.y() * 15});
+    QCOMPARE(f.pos(), placed);
+    // The start's showing keeps it there.
+    f.showAt(stored);
+    QCOMPARE(f.pos(), placed);
+    QVERIFY(QGuiApplication::screenAt(f.frameGeometry().center()));
+    // Left there by a screen that went: what a screen's change does.
+    f.move(stored);
+    f.keepOnScreen();
+    QCOMPARE(f.pos(), placed);
 }
 
 QTEST_MAIN(TestPanelView)

@@ -1,0 +1,17 @@
+#pragma once
+// The screens the windows are kept on: their available areas, and word when they change.
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+// Every screen's available area (without task bars and docks), in the windows' units.
+QList<QRect> screenAreas();
+// The available area of the screen at a point, or of the primary screen when none is there.
+QRect screenAreaAt(const QPoint& point);
+// Runs `then` once the event that told of it is over, whenever a screen goes away or a
+// screen's geometry or available area changes (screens added later too), while `context`
+// lives.
+void whenScreensChange(QObject* context, std::function<void()> then);
