@@ -6,6 +6,7 @@
 #include "sessionbus.h"
 #include "socketpixels.h"
 #include "speedswitches.h"
+#include "translations.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
         beforeSound = beginSessionBusWorkaround();
     StartWarmup warmup(speed.warmupThreads);
     QApplication app(argc, argv);
+    installQtTranslations(app);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
     AppHost host(AppHost::soundModuleCandidates(), std::move(beforeSound),
