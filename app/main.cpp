@@ -8,6 +8,7 @@
 #include "singleinstance.h"
 #include "socketpixels.h"
 #include "speedswitches.h"
+#include "translations.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
         beforeSound = beginSessionBusWorkaround();
     StartWarmup warmup(speed.warmupThreads);
     QApplication app(argc, argv);
+    installQtTranslations(app);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
     // A second start raises the first's windows and ends, before any window or file.

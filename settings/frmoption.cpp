@@ -3,6 +3,8 @@
 #include "core/report.h"
 #include "ticket/host.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 
@@ -24,6 +27,7 @@
 #include "core/seiriken.h"
 #include "core/units.h"
 #include "settings/optionwidgets.h"
+#include "settings/x11hints.h"
 
 namespace {
 
@@ -171,10 +175,77 @@ void frmOption::buildPages() {
 
 frmOption::~frmOption() = default;
 
+namespace {
+// While the dialog is open, a minimised or hidden dialog comes back to the front as soon
+// as another window of the program is activated or clicked (a modal dialog out of sight
+// would leave the disabled windows with no way back).
+class BringsBack final : public QObject {
+public:
+    explicit BringsBack(QDialog& dialog) : m_dialog(dialog) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            if (w && w != m_dialog.windowHandle())
+                bringBack();
+        });
+        connect(&m_dialog, &QDialog::finished, this, [this] { m_done = true; });
+        m_native = watchOtherWindows(&dialog, [this] { bringBack(); });
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &m_dialog && w->isVisible() && !w->isMinimized())
+                m_shown << w;
+    }
+    ~BringsBack() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::WindowStateChange:
+            // A window manager that minimises a dialog's whole family (openbox) takes the
+            // other windows with it: they come back at once, to be clicked.
+            if (auto* w = qobject_cast<QWidget*>(o); w && m_shown.contains(w) && w->isMinimized())
+                QMetaObject::invokeMethod(w, &QWidget::showNormal, Qt::QueuedConnection);
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            if (o->isWidgetType() && static_cast<QWidget*>(o)->window() != &m_dialog)
+                bringBack();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void bringBack() {
+        const bool inFront = m_dialog.isVisible() && !m_dialog.isMinimized() &&
+                             (!m_dialog.windowHandle() || m_dialog.windowHandle()->isExposed());
+        if (m_done || inFront)
+            return;
+        // Queued: the activation that asks for it is still being handled.
+        QMetaObject::invokeMethod(
+            &m_dialog,
+            [d = &m_dialog] {
+                d->showNormal();
+                d->raise();
+                d->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QDialog& m_dialog;
+    bool m_done = false;
+    QList<QPointer<QWidget>> m_shown;  // the other windows shown when the dialog opened
+    std::unique_ptr<QAbstractNativeEventFilter> m_native;
+};
+}  // namespace
+
 void frmOption::Port::exec() {
     d.winId();
     if (d.m_belongsTo && d.windowHandle() && d.m_belongsTo->windowHandle())
         d.windowHandle()->setTransientParent(d.m_belongsTo->windowHandle());
+    askTitleBarOnly(&d);
+    BringsBack bringsBack(d);
     d.QDialog::exec();
 }
 
