@@ -101,8 +101,8 @@ bool withOptionsOpen(frmCtl& c, frmOption& d, const std::function<void()>& while
     });
     if (!realClick(c.settingsButton()))
         return false;
-    QTest::qWaitFor([&] { return ran && !d.isVisible(); }, 35000);
-    return ran && okClicked;
+    const bool closed = QTest::qWaitFor([&] { return ran && !d.isVisible(); }, 35000);
+    return closed && okClicked;
 }
 }  // namespace
 
