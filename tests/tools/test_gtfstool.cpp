@@ -117,23 +117,23 @@ void TestGtfsTool::failuresWriteNothing_data() {
                                   << u"「鉄原」"_qs;
     // The fare file could be written, the announcement file not: neither may be.
     QTest::newRow("second file cannot be written") << import << QString() << "101tp.csv" << false << 1
-                                                   << u"101tp.csv: not a regular file"_qs;
+                                                   << u"101tp.csv: 通常のファイルではありません"_qs;
     QTest::newRow("file-size limit") << import << QString() << QString() << true << 1 << u"File too large"_qs;
     QTest::newRow("no route number") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "-o", "{out}"}
-                                     << QString() << QString() << false << 2 << u"--number needs the route number"_qs;
+                                     << QString() << QString() << false << 2 << u"--number には系統番号を"_qs;
     QTest::newRow("route number of 6 digits") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--number", "123456", "-o", "{out}"}
-                                              << QString() << QString() << false << 2 << u"1 to 5 digits"_qs;
+                                              << QString() << QString() << false << 2 << u"1 から 5 桁で"_qs;
     QTest::newRow("trip and route both") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--route", "101",
                                                         "--number", "1", "-o", "{out}"}
-                                         << QString() << QString() << false << 2 << u"one of --list, --trip or --route"_qs;
+                                         << QString() << QString() << false << 2 << u"--list、--trip、--route のどれかひとつ"_qs;
     QTest::newRow("direction without route") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--direction", "0",
                                                             "--number", "1", "-o", "{out}"}
-                                             << QString() << QString() << false << 2 << u"--direction and --service"_qs;
+                                             << QString() << QString() << false << 2 << u"--direction と --service は --route の便から"_qs;
     QTest::newRow("feed that is not there") << QStringList{"import-gtfs", "{out}/nothing", "--trip", "T1-0800", "--number", "1", "-o", "{out}"}
                                             << QString() << QString() << false << 1 << u"nothing: ありません"_qs;
     QTest::newRow("output folder that is not there")
         << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--number", "1", "-o", "{out}/nothing"} << QString()
-        << QString() << false << 1 << u"no such folder"_qs;
+        << QString() << false << 1 << u"そのようなフォルダーはありません"_qs;
 }
 
 void TestGtfsTool::failuresWriteNothing() {

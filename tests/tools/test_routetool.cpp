@@ -106,10 +106,10 @@ void TestRouteTool::run_data() {
     // Output on a FIFO or device was replaced by a regular file.
     QTest::newRow("FIFO output refused")
         << build << csvRoute(1) << Target::Fifo << Stdout::Pipe << false << 1
-        << QStringList{"out: not a regular file"} << QString() << QStringList{};
+        << QStringList{u"out: 通常のファイルではありません"_qs} << QString() << QStringList{};
     QTest::newRow("directory output refused")
         << build << csvRoute(1) << Target::Directory << Stdout::Pipe << false << 1
-        << QStringList{"out: not a regular file"} << QString() << QStringList{};
+        << QStringList{u"out: 通常のファイルではありません"_qs} << QString() << QStringList{};
     QTest::newRow("symlink to a file written through")
         << build << csvRoute(1) << Target::Symlink << Stdout::Pipe << false << 0 << none << QString()
         << QStringList{u"停留所1"_qs};
@@ -142,10 +142,10 @@ void TestRouteTool::run_data() {
         << u"\n\"\",2,0\n"_qs << QStringList{};
     QTest::newRow("dump to a full disk")
         << dump << fareFile({u"駅前"_qs}) << Target::None << Stdout::DevFull << false << 1
-        << QStringList{"cannot write to standard output: No space left on device"} << QString() << QStringList{};
+        << QStringList{u"標準出力に書き込めません: No space left on device"_qs} << QString() << QStringList{};
     QTest::newRow("check to a full disk")
         << check << fareFile({u"駅前"_qs, u"終点"_qs}) << Target::None << Stdout::DevFull << false << 1
-        << QStringList{"cannot write to standard output"} << QString() << QStringList{};
+        << QStringList{u"標準出力に書き込めません"_qs} << QString() << QStringList{};
 
     // Fares beyond four characters show only their last four on the cell.
     QTest::newRow("fares the cells cannot show warned, still written")
@@ -158,7 +158,7 @@ void TestRouteTool::run_data() {
     // dump has no section: a negative count got the program's section message.
     QTest::newRow("negative count in dump")
         << dump << QByteArray("\xFF\xFF") << Target::None << Stdout::Pipe << false << 1
-        << QStringList{u"in: 停留所数 -1 は正しくありません"_qs} << QString() << QStringList{};
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 -1 は正しくありません"_qs} << QString() << QStringList{};
     // Other encodings failed as an unencodable U+FFFD in some name.
     QTest::newRow("Shift-JIS CSV")
         << build << header() + "\x90\xC2\x97\x74\x91\xE4,1,170\n" << Target::Regular << Stdout::Pipe << false << 1
@@ -171,10 +171,10 @@ void TestRouteTool::run_data() {
     // The limit's signal ended the process with no word of the cause.
     QTest::newRow("build stopped by a file-size limit")
         << build << csvRoute(5) << Target::Regular << Stdout::Pipe << true << 1
-        << QStringList{"out: write failed after 1024 of", "File too large"} << QString() << QStringList{};
+        << QStringList{u"out: "_qs, u"バイト中 1024 バイトを書いたところで書き込みに失敗しました"_qs, "File too large"} << QString() << QStringList{};
     QTest::newRow("dump stopped by a file-size limit")
         << dumpAll << fareFile({"a", "b", "c", "d", "e"}) << Target::None << Stdout::File
-        << true << 1 << QStringList{"cannot write to standard output: File too large"} << QString() << QStringList{};
+        << true << 1 << QStringList{u"標準出力に書き込めません: File too large"_qs} << QString() << QStringList{};
 }
 
 void TestRouteTool::run() {
