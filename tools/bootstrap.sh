@@ -16,7 +16,7 @@ fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins
 xvfb xauth xdotool imagemagick openbox sox
-dpkg-dev file appstream desktop-file-utils
+dpkg-dev file appstream desktop-file-utils help2man
 "
 
 # `bootstrap.sh fuzz`: the fuzzing build needs clang and its sanitizer runtimes as well.

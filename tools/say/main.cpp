@@ -41,14 +41,15 @@ const QString helpText = QStringLiteral(
     "  --reading     読みを標準出力に表示する\n"
     "  --file FILE   放送ファイル（Ntp.csv）の放送を読む\n"
     "  -o PATH       WAV ファイル、--file のときはそれを書くフォルダー\n"
-    "  --voice FILE  声の設定（rate、pitch、volume）。既定はプログラムのもの、ツールと同じ\n"
-    "                フォルダーの zelmora.voice（なければ既定の値）\n"
+    "  --voice FILE  声の設定（rate、pitch、volume）。既定はプログラムのもの、\n"
+    "                ツールと同じフォルダーの zelmora.voice（なければ既定の値）\n"
     "  --help        この使い方を表示して終わる\n"
     "  --version     版を表示して終わる\n"
     "\n"
     "終了コード:\n"
     "  0  完了\n"
-    "  1  失敗（読めない、正しくない、書き込めないファイル、読み上げられないテキスト）\n"
+    "  1  失敗（読めない、正しくない、書き込めないファイル、\n"
+    "     読み上げられないテキスト）\n"
     "  2  使い方の誤り\n");
 
 // Why a voice settings file given by --voice cannot be used, or empty when it can: it must

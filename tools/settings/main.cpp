@@ -26,12 +26,14 @@ const QString helpText = QStringLiteral(
     "  zelmora-settings get FILE.in4 FIELD\n"
     "      ひとつのフィールドの値を dump と同じ形で表示する\n"
     "  zelmora-settings set FILE.in4 FIELD=VALUE...\n"
-    "      フィールドを変える: すべてを変えるか、ひとつでも誤りがあればどれも変えない\n"
+    "      フィールドを変える: すべてを変えるか、\n"
+    "      ひとつでも誤りがあればどれも変えない\n"
     "  zelmora-settings defaults OUT.in4\n"
     "      初めて起動したときの設定を書く\n"
     "  FIELD はフィールドの番号か、dump が表示する名前（例: 3、\"label switch\"、tickets.layout）。\n"
-    "  VALUE は数、10 進か 0xBBGGRR の色、テキスト（Shift-JIS）、レイアウト（standard、pages、\n"
-    "  cells30、cells36、cells48）。\n"
+    "  VALUE は数、10 進か 0xBBGGRR の色、テキスト（Shift-JIS）、\n"
+    "  レイアウト（standard、pages、cells30、\n"
+    "  cells36、cells48）。\n"
     "\n"
     "オプション:\n"
     "  --help     この使い方を表示して終わる\n"
@@ -39,7 +41,8 @@ const QString helpText = QStringLiteral(
     "\n"
     "終了コード:\n"
     "  0  完了\n"
-    "  1  失敗（読めない、正しくない、書き込めないファイル、知らないフィールドや値）\n"
+    "  1  失敗（読めない、正しくない、書き込めないファイル、\n"
+    "     知らないフィールドや値）\n"
     "  2  使い方の誤り\n");
 
 bool print(const QString& text) {

@@ -33,7 +33,8 @@ bool writeOut(const QString& text) {
 const QString helpText = QStringLiteral(
     "使い方:\n"
     "  zelmora-ticket info PLUGIN.4SP\n"
-    "      オプション画面と同じプロパティの一覧と特記事項を表示する\n"
+    "      プロパティの一覧と特記事項を、\n"
+    "      オプション画面と同じように表示する\n"
     "  zelmora-ticket render PLUGIN.4SP --stop NAME --ticket N --route N --row N\n"
     "                 [--company K] [--date TEXT] [--time TEXT] -o OUT.png\n"
     "      操作盤のプレビューと同じ整理券を PNG ファイルに描く\n"
