@@ -86,9 +86,9 @@ void TestGtfsTool::feedToPanelAndVoice() {
 
     const Run check = run(ZELMORA_ROUTE_TOOL, {"check", dir.filePath("101.hy3"), "--section", "6"});
     QVERIFY2(check.exitCode == 0, qPrintable(check.err));
-    QCOMPARE(check.out, u"OK: 7 stops, starting at section 6 (市民会館)\n"
-                        "5 tickets: shown in full by 24枠（標準） (standard), 24枠・ページ切替 (pages), 30枠 (cells30), "
-                        "36枠 (cells36), 48枠 (cells48)\n"_qs);
+    QCOMPARE(check.out, u"OK: 停留所 7、区間 6 から（市民会館）\n"
+                        "整理券 5 枚: すべてを表示するレイアウトは 24枠（標準） (standard)、24枠・ページ切替 (pages)、"
+                        "30枠 (cells30)、36枠 (cells36)、48枠 (cells48)\n"_qs);
 
     const Run say = run(ZELMORA_SAY_TOOL, {"--reading", "--file", dir.filePath("101tp.csv")});
     QVERIFY2(say.exitCode == 0, qPrintable(say.err));

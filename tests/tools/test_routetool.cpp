@@ -120,23 +120,24 @@ void TestRouteTool::run_data() {
         << 1 << QStringList{u"停留所 2 の名前「市民\\0会館」"_qs} << QString() << QStringList{};
     QTest::newRow("NUL in a name shown by check")
         << check << fareFile({u"駅"_qs + QChar(0) + u"前"_qs, u"終点"_qs}) << Target::None << Stdout::Pipe << false
-        << 0 << none << u"OK: 2 stops, starting at section 1 (駅\\0前)\n"_qs << QStringList{};
+        << 0 << none << u"OK: 停留所 2、区間 1 から（駅\\0前）\n"_qs << QStringList{};
     // check names the layouts that show every ticket of the route.
     QStringList names;
     for (int k = 1; k <= 49; ++k)
         names << u"停留所"_qs + QString::number(k);
     QTest::newRow("check of 2 tickets: every layout")
         << check << fareFile(names.mid(0, 2)) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n2 tickets: shown in full by 24枠（標準） (standard), 24枠・ページ切替 (pages), 30枠 (cells30), "
-           "36枠 (cells36), 48枠 (cells48)\n"_qs
+        << u"\n整理券 2 枚: すべてを表示するレイアウトは 24枠（標準） (standard)、24枠・ページ切替 (pages)、"
+           "30枠 (cells30)、36枠 (cells36)、48枠 (cells48)\n"_qs
         << QStringList{};
     QTest::newRow("check of 26 tickets: past the standard 24")
         << check << fareFile(names.mid(0, 26)) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n26 tickets: shown in full by 24枠・ページ切替 (pages), 30枠 (cells30), 36枠 (cells36), 48枠 (cells48)\n"_qs
+        << u"\n整理券 26 枚: すべてを表示するレイアウトは 24枠・ページ切替 (pages)、30枠 (cells30)、36枠 (cells36)、"
+           "48枠 (cells48)\n"_qs
         << QStringList{};
     QTest::newRow("check of 49 tickets: pages alone")
         << check << fareFile(names) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n49 tickets: shown in full by 24枠・ページ切替 (pages)\n"_qs << QStringList{};
+        << u"\n整理券 49 枚: すべてを表示するレイアウトは 24枠・ページ切替 (pages)\n"_qs << QStringList{};
     QTest::newRow("empty name dumped quoted")
         << dump << fareFile({u"駅前"_qs, QString()}) << Target::None << Stdout::Pipe << false << 0 << none
         << u"\n\"\",2,0\n"_qs << QStringList{};
@@ -159,6 +160,24 @@ void TestRouteTool::run_data() {
     QTest::newRow("negative count in dump")
         << dump << QByteArray("\xFF\xFF") << Target::None << Stdout::Pipe << false << 1
         << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 -1 は正しくありません"_qs} << QString() << QStringList{};
+    // A CSV route given for its fare file got the program's section message.
+    QTest::newRow("check of a CSV route")
+        << check << "\xEF\xBB\xBF" + csvRoute(2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"zelmora-route: in: 運賃データファイルではありません: 先頭の停留所数 -17425 は正しくありません"_qs,
+                       u"zelmora-route: テキストのファイルです"_qs}
+        << QString() << QStringList{};
+    QTest::newRow("check of a CSV route without a byte-order mark")
+        << check << csvRoute(2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 29811 は正しくありません"_qs} << QString()
+        << QStringList{};
+    QTest::newRow("count past 301 in check")
+        << check << QByteArray("\x2E\x01", 2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 302 は正しくありません（0 から 301 のはずです）"_qs}
+        << QString() << QStringList{};
+    // A fare file cut short is still one, and says where it ends.
+    QTest::newRow("cut fare file in check")
+        << check << fareFile({u"駅前"_qs, u"終点"_qs}).left(20) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルが途中で終わっています"_qs} << QString() << QStringList{};
     // Other encodings failed as an unencodable U+FFFD in some name.
     QTest::newRow("Shift-JIS CSV")
         << build << header() + "\x90\xC2\x97\x74\x91\xE4,1,170\n" << Target::Regular << Stdout::Pipe << false << 1

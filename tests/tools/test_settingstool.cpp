@@ -105,6 +105,25 @@ void TestSettingsTool::run_data() {
     QTest::newRow("no file") << QStringList{"set", "{file}", "label switch=0"} << NoFile << 1
                              << QStringList{"No such file"} << QString() << none << -1;
 
+    // A CSV or other text given for the settings file "ended inside field 1 at byte 0".
+    QTest::newRow("dump of a text file") << QStringList{"dump", "{file}"} << QByteArray("stop,ticket,1\n駅前,1,170\n") << 1
+                                         << QStringList{u"設定ファイル（.in4）ではありません: 27 バイトのテキストのファイルです"_qs}
+                                         << QString() << none << -1;
+    QTest::newRow("set of a text file refused")
+        << QStringList{"set", "{file}", "label switch=0"} << QByteArray("stop,ticket,1\n") << 1
+        << QStringList{u"設定ファイル（.in4）ではありません"_qs, u"何も書いていません"_qs} << QString() << none << -1;
+    QTest::newRow("dump of a file whose first text runs past its end")
+        << QStringList{"dump", "{file}"} << QByteArray(400, '\x7F') + QByteArray(1, '\0') << 1
+        << QStringList{u"先頭のフィールド 1（fare data folder）の長さがファイルの大きさ 401 バイトを超えます"_qs} << QString()
+        << none << -1;
+    QTest::newRow("dump of a file shorter than any settings file")
+        << QStringList{"dump", "{file}"} << firstStart().left(391) << 1
+        << QStringList{u"391 バイトは最も小さい設定ファイル（392 バイト）より短いです"_qs} << QString() << none << -1;
+    // Every text empty: the smallest settings file, read whole.
+    QTest::newRow("dump of the smallest settings file")
+        << QStringList{"dump", "{file}"} << QByteArray(392, '\0') << 0 << none << "164\tcell 24 FillZero\t@390\t0\n"
+        << none << -1;
+
     QTest::newRow("get by name") << QStringList{"get", "{file}", "label colour OFF"} << firstStart() << 0 << none
                                  << "8454016 (0x80ff80)\n" << none << -1;
     QTest::newRow("get a text by number") << QStringList{"get", "{file}", "65"} << firstStart() << 0 << none

@@ -251,7 +251,7 @@ int check(const QStringList& args, Output& out) {
     }
     QString name = io.table.stopName(io.route.DataIndex + 1);
     name.replace(QChar(0), QLatin1String("\\0"));
-    out.write(QStringLiteral("OK: %1 stops, starting at section %2 (%3)\n")
+    out.write(QStringLiteral("OK: 停留所 %1、区間 %2 から（%3）\n")
                   .arg(io.route.DataCount)
                   .arg(section)
                   .arg(name));
@@ -260,10 +260,9 @@ int check(const QStringList& args, Output& out) {
     QStringList layouts;
     for (const TicketLayout layout : layoutsShowingAll(tickets))
         layouts << QStringLiteral("%1 (%2)").arg(ticketLayoutCaption(layout), ticketLayoutName(layout));
-    out.write(QStringLiteral("%1 %2: shown in full by %3\n")
+    out.write(QStringLiteral("整理券 %1 枚: すべてを表示するレイアウトは %2\n")
                   .arg(tickets)
-                  .arg(tickets == 1 ? QStringLiteral("ticket") : QStringLiteral("tickets"))
-                  .arg(layouts.join(QStringLiteral(", "))));
+                  .arg(layouts.join(QStringLiteral("、"))));
     return 0;
 }
 
