@@ -80,8 +80,8 @@ void TestGtfsTool::feedToPanelAndVoice() {
     QTemporaryDir dir;
     const Run im = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--route", "101", "--number", "00101", "-o", dir.path()});
     QVERIFY2(im.exitCode == 0, qPrintable(im.err));
-    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv: trip T1-0800 (route 101 山辺線"_qs), qPrintable(im.out));
-    QVERIFY2(im.out.contains(u"7 stops, 5 tickets"_qs), qPrintable(im.out));
+    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv: 便 T1-0800（路線 101 山辺線"_qs), qPrintable(im.out));
+    QVERIFY2(im.out.contains(u"停留所 7、整理券 5 枚"_qs), qPrintable(im.out));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"101.hy3", "101tp.csv"}));
 
     const Run check = run(ZELMORA_ROUTE_TOOL, {"check", dir.filePath("101.hy3"), "--section", "6"});
@@ -185,8 +185,8 @@ void TestGtfsTool::failuresWriteNothing() {
 void TestGtfsTool::list() {
     const Run r = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--list"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY2(r.out.startsWith(u"route 101: 山辺線"_qs), qPrintable(r.out));
-    QVERIFY2(r.out.contains(u"  trip T2-b: 5 stops, direction 0, service 平日, headsign 市内循環\n"_qs), qPrintable(r.out));
+    QVERIFY2(r.out.startsWith(u"路線 101: 山辺線"_qs), qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs), qPrintable(r.out));
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 }
 
