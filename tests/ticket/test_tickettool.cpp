@@ -95,7 +95,7 @@ void TestTicketTool::renderDrawsTheTicket() {
                           QStringLiteral("--ticket"), QStringLiteral("120"), QStringLiteral("--route"), QStringLiteral("12"),
                           QStringLiteral("--row"), QStringLiteral("1"), QStringLiteral("-o"), png});
     QCOMPARE(far.exitCode, 0);
-    QVERIFY2(far.err.contains(QStringLiteral("no barcode")), qPrintable(far.err));
+    QVERIFY2(far.err.contains(QStringLiteral("バーコードはありません")), qPrintable(far.err));
 }
 
 void TestTicketTool::failures_data() {
@@ -109,21 +109,21 @@ void TestTicketTool::failures_data() {
     QTest::newRow("render of no plugin")
         << QStringList{"render", bad, "--stop", "a", "--ticket", "1", "--route", "1", "--row", "1", "-o", "OUT"} << 1 << notAPlugin;
     QTest::newRow("render without a stop")
-        << QStringList{"render", samplePath("plain.4SP"), "--ticket", "1", "--route", "1", "--row", "1", "-o", "OUT"} << 2 << "usage";
+        << QStringList{"render", samplePath("plain.4SP"), "--ticket", "1", "--route", "1", "--row", "1", "-o", "OUT"} << 2 << "zelmora-ticket --help";
     QTest::newRow("a ticket number beyond 16 bits")
         << QStringList{"render", samplePath("plain.4SP"), "--stop", "a", "--ticket", "40000", "--route", "1", "--row", "1", "-o", "OUT"}
-        << 2 << "--ticket needs a number";
+        << 2 << "--ticket には -32768 から 32767 の数";
     QTest::newRow("a route that is no number")
         << QStringList{"render", samplePath("plain.4SP"), "--stop", "a", "--ticket", "1", "--route", "x", "--row", "1", "-o", "OUT"}
-        << 2 << "--route needs a number";
+        << 2 << "--route には 0 から";
     QTest::newRow("output to a folder")
         << QStringList{"render", samplePath("plain.4SP"), "--stop", "a", "--ticket", "1", "--route", "1", "--row", "1", "-o", "/tmp"}
-        << 1 << "not a regular file";
+        << 1 << "通常のファイルではありません";
     QTest::newRow("output to a missing folder")
         << QStringList{"render", samplePath("plain.4SP"), "--stop", "a", "--ticket", "1", "--route", "1", "--row", "1", "-o",
                        "/nonexistent/out.png"}
         << 1 << "out.png";
-    QTest::newRow("unknown command") << QStringList{"draw", samplePath("plain.4SP")} << 2 << "usage";
+    QTest::newRow("unknown command") << QStringList{"draw", samplePath("plain.4SP")} << 2 << "不明なコマンド draw";
 }
 
 void TestTicketTool::failures() {

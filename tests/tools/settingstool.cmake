@@ -16,6 +16,6 @@ endif()
 # The first 200 bytes of it: a file that ends in section 5.
 execute_process(COMMAND head -c 200 ${file} OUTPUT_FILE ${WORK}/cut.in4)
 execute_process(COMMAND ${TOOL} dump ${WORK}/cut.in4 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE errs)
-if(rc EQUAL 0 OR NOT errs MATCHES "ends inside field")
+if(rc EQUAL 0 OR NOT errs MATCHES "フィールド 78（custom colour 4）の途中、200 バイト目で終わっています")
   message(FATAL_ERROR "a cut file must fail with where it stops: ${rc}\n${errs}")
 endif()

@@ -342,7 +342,7 @@ void TestGtfsImport::choice() {
     QCOMPARE(im.tripId, trip);
     QCOMPARE(int(im.records.size()), stops);
     QCOMPARE(faresOf(im.records.back()), lastRow);
-    QVERIFY2(im.summary.contains(QStringLiteral("trip %1 ").arg(trip)), qPrintable(im.summary));
+    QVERIFY2(im.summary.contains(QStringLiteral("便 %1（").arg(trip)), qPrintable(im.summary));
 }
 
 void TestGtfsImport::fareRules_data() {
@@ -589,13 +589,13 @@ void TestGtfsImport::list() {
     QString error;
     const QString text = listGtfsFeed(m_feed, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(text, u"route 101: 山辺線 / 山辺車庫～中央病院（東町, 御崎経由）\n"
-                   "  trip T1-0800: 7 stops, direction 0, service 平日, headsign 中央病院\n"
-                   "  trip T1-0900: 5 stops, direction 0, service 土休日, headsign 中央病院行\n"
-                   "  trip T1-1700: 7 stops, direction 1, service 平日, headsign 山辺車庫\n"
-                   "route 102: 市内循環線\n"
-                   "  trip T2-a: 4 stops, direction 0, service 平日, headsign 市内循環\n"
-                   "  trip T2-b: 5 stops, direction 0, service 平日, headsign 市内循環\n"_qs);
+    QCOMPARE(text, u"路線 101: 山辺線 / 山辺車庫～中央病院（東町, 御崎経由）\n"
+                   "  便 T1-0800: 停留所 7、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
+                   "  便 T1-0900: 停留所 5、direction_id 0、service_id 土休日、trip_headsign 中央病院行\n"
+                   "  便 T1-1700: 停留所 7、direction_id 1、service_id 平日、trip_headsign 山辺車庫\n"
+                   "路線 102: 市内循環線\n"
+                   "  便 T2-a: 停留所 4、direction_id 0、service_id 平日、trip_headsign 市内循環\n"
+                   "  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)

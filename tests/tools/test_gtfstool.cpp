@@ -80,15 +80,15 @@ void TestGtfsTool::feedToPanelAndVoice() {
     QTemporaryDir dir;
     const Run im = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--route", "101", "--number", "00101", "-o", dir.path()});
     QVERIFY2(im.exitCode == 0, qPrintable(im.err));
-    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv: trip T1-0800 (route 101 山辺線"_qs), qPrintable(im.out));
-    QVERIFY2(im.out.contains(u"7 stops, 5 tickets"_qs), qPrintable(im.out));
+    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv: 便 T1-0800（路線 101 山辺線"_qs), qPrintable(im.out));
+    QVERIFY2(im.out.contains(u"停留所 7、整理券 5 枚"_qs), qPrintable(im.out));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"101.hy3", "101tp.csv"}));
 
     const Run check = run(ZELMORA_ROUTE_TOOL, {"check", dir.filePath("101.hy3"), "--section", "6"});
     QVERIFY2(check.exitCode == 0, qPrintable(check.err));
-    QCOMPARE(check.out, u"OK: 7 stops, starting at section 6 (市民会館)\n"
-                        "5 tickets: shown in full by 24枠（標準） (standard), 24枠・ページ切替 (pages), 30枠 (cells30), "
-                        "36枠 (cells36), 48枠 (cells48)\n"_qs);
+    QCOMPARE(check.out, u"OK: 停留所 7、区間 6 から（市民会館）\n"
+                        "整理券 5 枚: すべてを表示するレイアウトは 24枠（標準） (standard)、24枠・ページ切替 (pages)、"
+                        "30枠 (cells30)、36枠 (cells36)、48枠 (cells48)\n"_qs);
 
     const Run say = run(ZELMORA_SAY_TOOL, {"--reading", "--file", dir.filePath("101tp.csv")});
     QVERIFY2(say.exitCode == 0, qPrintable(say.err));
@@ -117,23 +117,23 @@ void TestGtfsTool::failuresWriteNothing_data() {
                                   << u"「鉄原」"_qs;
     // The fare file could be written, the announcement file not: neither may be.
     QTest::newRow("second file cannot be written") << import << QString() << "101tp.csv" << false << 1
-                                                   << u"101tp.csv: not a regular file"_qs;
+                                                   << u"101tp.csv: 通常のファイルではありません"_qs;
     QTest::newRow("file-size limit") << import << QString() << QString() << true << 1 << u"File too large"_qs;
     QTest::newRow("no route number") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "-o", "{out}"}
-                                     << QString() << QString() << false << 2 << u"--number needs the route number"_qs;
+                                     << QString() << QString() << false << 2 << u"--number には系統番号を"_qs;
     QTest::newRow("route number of 6 digits") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--number", "123456", "-o", "{out}"}
-                                              << QString() << QString() << false << 2 << u"1 to 5 digits"_qs;
+                                              << QString() << QString() << false << 2 << u"1 から 5 桁で"_qs;
     QTest::newRow("trip and route both") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--route", "101",
                                                         "--number", "1", "-o", "{out}"}
-                                         << QString() << QString() << false << 2 << u"one of --list, --trip or --route"_qs;
+                                         << QString() << QString() << false << 2 << u"--list、--trip、--route のどれかひとつ"_qs;
     QTest::newRow("direction without route") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--direction", "0",
                                                             "--number", "1", "-o", "{out}"}
-                                             << QString() << QString() << false << 2 << u"--direction and --service"_qs;
+                                             << QString() << QString() << false << 2 << u"--direction と --service は --route の便から"_qs;
     QTest::newRow("feed that is not there") << QStringList{"import-gtfs", "{out}/nothing", "--trip", "T1-0800", "--number", "1", "-o", "{out}"}
                                             << QString() << QString() << false << 1 << u"nothing: ありません"_qs;
     QTest::newRow("output folder that is not there")
         << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "--number", "1", "-o", "{out}/nothing"} << QString()
-        << QString() << false << 1 << u"no such folder"_qs;
+        << QString() << false << 1 << u"そのようなフォルダーはありません"_qs;
 }
 
 void TestGtfsTool::failuresWriteNothing() {
@@ -185,8 +185,8 @@ void TestGtfsTool::failuresWriteNothing() {
 void TestGtfsTool::list() {
     const Run r = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--list"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY2(r.out.startsWith(u"route 101: 山辺線"_qs), qPrintable(r.out));
-    QVERIFY2(r.out.contains(u"  trip T2-b: 5 stops, direction 0, service 平日, headsign 市内循環\n"_qs), qPrintable(r.out));
+    QVERIFY2(r.out.startsWith(u"路線 101: 山辺線"_qs), qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs), qPrintable(r.out));
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 }
 

@@ -106,10 +106,10 @@ void TestRouteTool::run_data() {
     // Output on a FIFO or device was replaced by a regular file.
     QTest::newRow("FIFO output refused")
         << build << csvRoute(1) << Target::Fifo << Stdout::Pipe << false << 1
-        << QStringList{"out: not a regular file"} << QString() << QStringList{};
+        << QStringList{u"out: 通常のファイルではありません"_qs} << QString() << QStringList{};
     QTest::newRow("directory output refused")
         << build << csvRoute(1) << Target::Directory << Stdout::Pipe << false << 1
-        << QStringList{"out: not a regular file"} << QString() << QStringList{};
+        << QStringList{u"out: 通常のファイルではありません"_qs} << QString() << QStringList{};
     QTest::newRow("symlink to a file written through")
         << build << csvRoute(1) << Target::Symlink << Stdout::Pipe << false << 0 << none << QString()
         << QStringList{u"停留所1"_qs};
@@ -120,32 +120,33 @@ void TestRouteTool::run_data() {
         << 1 << QStringList{u"停留所 2 の名前「市民\\0会館」"_qs} << QString() << QStringList{};
     QTest::newRow("NUL in a name shown by check")
         << check << fareFile({u"駅"_qs + QChar(0) + u"前"_qs, u"終点"_qs}) << Target::None << Stdout::Pipe << false
-        << 0 << none << u"OK: 2 stops, starting at section 1 (駅\\0前)\n"_qs << QStringList{};
+        << 0 << none << u"OK: 停留所 2、区間 1 から（駅\\0前）\n"_qs << QStringList{};
     // check names the layouts that show every ticket of the route.
     QStringList names;
     for (int k = 1; k <= 49; ++k)
         names << u"停留所"_qs + QString::number(k);
     QTest::newRow("check of 2 tickets: every layout")
         << check << fareFile(names.mid(0, 2)) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n2 tickets: shown in full by 24枠（標準） (standard), 24枠・ページ切替 (pages), 30枠 (cells30), "
-           "36枠 (cells36), 48枠 (cells48)\n"_qs
+        << u"\n整理券 2 枚: すべてを表示するレイアウトは 24枠（標準） (standard)、24枠・ページ切替 (pages)、"
+           "30枠 (cells30)、36枠 (cells36)、48枠 (cells48)\n"_qs
         << QStringList{};
     QTest::newRow("check of 26 tickets: past the standard 24")
         << check << fareFile(names.mid(0, 26)) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n26 tickets: shown in full by 24枠・ページ切替 (pages), 30枠 (cells30), 36枠 (cells36), 48枠 (cells48)\n"_qs
+        << u"\n整理券 26 枚: すべてを表示するレイアウトは 24枠・ページ切替 (pages)、30枠 (cells30)、36枠 (cells36)、"
+           "48枠 (cells48)\n"_qs
         << QStringList{};
     QTest::newRow("check of 49 tickets: pages alone")
         << check << fareFile(names) << Target::None << Stdout::Pipe << false << 0 << none
-        << u"\n49 tickets: shown in full by 24枠・ページ切替 (pages)\n"_qs << QStringList{};
+        << u"\n整理券 49 枚: すべてを表示するレイアウトは 24枠・ページ切替 (pages)\n"_qs << QStringList{};
     QTest::newRow("empty name dumped quoted")
         << dump << fareFile({u"駅前"_qs, QString()}) << Target::None << Stdout::Pipe << false << 0 << none
         << u"\n\"\",2,0\n"_qs << QStringList{};
     QTest::newRow("dump to a full disk")
         << dump << fareFile({u"駅前"_qs}) << Target::None << Stdout::DevFull << false << 1
-        << QStringList{"cannot write to standard output: No space left on device"} << QString() << QStringList{};
+        << QStringList{u"標準出力に書き込めません: No space left on device"_qs} << QString() << QStringList{};
     QTest::newRow("check to a full disk")
         << check << fareFile({u"駅前"_qs, u"終点"_qs}) << Target::None << Stdout::DevFull << false << 1
-        << QStringList{"cannot write to standard output"} << QString() << QStringList{};
+        << QStringList{u"標準出力に書き込めません"_qs} << QString() << QStringList{};
 
     // Fares beyond four characters show only their last four on the cell.
     QTest::newRow("fares the cells cannot show warned, still written")
@@ -158,7 +159,25 @@ void TestRouteTool::run_data() {
     // dump has no section: a negative count got the program's section message.
     QTest::newRow("negative count in dump")
         << dump << QByteArray("\xFF\xFF") << Target::None << Stdout::Pipe << false << 1
-        << QStringList{u"in: 停留所数 -1 は正しくありません"_qs} << QString() << QStringList{};
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 -1 は正しくありません"_qs} << QString() << QStringList{};
+    // A CSV route given for its fare file got the program's section message.
+    QTest::newRow("check of a CSV route")
+        << check << "\xEF\xBB\xBF" + csvRoute(2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"zelmora-route: in: 運賃データファイルではありません: 先頭の停留所数 -17425 は正しくありません"_qs,
+                       u"zelmora-route: テキストのファイルです"_qs}
+        << QString() << QStringList{};
+    QTest::newRow("check of a CSV route without a byte-order mark")
+        << check << csvRoute(2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 29811 は正しくありません"_qs} << QString()
+        << QStringList{};
+    QTest::newRow("count past 301 in check")
+        << check << QByteArray("\x2E\x01", 2) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルではありません: 先頭の停留所数 302 は正しくありません（0 から 301 のはずです）"_qs}
+        << QString() << QStringList{};
+    // A fare file cut short is still one, and says where it ends.
+    QTest::newRow("cut fare file in check")
+        << check << fareFile({u"駅前"_qs, u"終点"_qs}).left(20) << Target::None << Stdout::Pipe << false << 1
+        << QStringList{u"in: 運賃データファイルが途中で終わっています"_qs} << QString() << QStringList{};
     // Other encodings failed as an unencodable U+FFFD in some name.
     QTest::newRow("Shift-JIS CSV")
         << build << header() + "\x90\xC2\x97\x74\x91\xE4,1,170\n" << Target::Regular << Stdout::Pipe << false << 1
@@ -171,10 +190,10 @@ void TestRouteTool::run_data() {
     // The limit's signal ended the process with no word of the cause.
     QTest::newRow("build stopped by a file-size limit")
         << build << csvRoute(5) << Target::Regular << Stdout::Pipe << true << 1
-        << QStringList{"out: write failed after 1024 of", "File too large"} << QString() << QStringList{};
+        << QStringList{u"out: "_qs, u"バイト中 1024 バイトを書いたところで書き込みに失敗しました"_qs, "File too large"} << QString() << QStringList{};
     QTest::newRow("dump stopped by a file-size limit")
         << dumpAll << fareFile({"a", "b", "c", "d", "e"}) << Target::None << Stdout::File
-        << true << 1 << QStringList{"cannot write to standard output: File too large"} << QString() << QStringList{};
+        << true << 1 << QStringList{u"標準出力に書き込めません: File too large"_qs} << QString() << QStringList{};
 }
 
 void TestRouteTool::run() {

@@ -127,10 +127,10 @@ void TestSayTool::refusals_data() {
     QTest::newRow("flag out of range names the line") << QStringList{"--file", "{tape}", "-o", "{out}"} << 1
                                                       << u"の 2 行目：数値が範囲"_qs;
     QTest::newRow("reading of a bad file") << QStringList{"--reading", "--file", "{tape}"} << 1 << u"の 2 行目"_qs;
-    QTest::newRow("nothing to say") << QStringList{u"、。"_qs, "-o", "{out}/x.wav"} << 1 << u"nothing to say"_qs;
-    QTest::newRow("WAV over a folder") << QStringList{u"次は、東町です。"_qs, "-o", "{out}"} << 1 << u"not a regular file"_qs;
-    QTest::newRow("text and file both") << QStringList{"abc", "--file", "{tape}", "--reading"} << 2 << u"usage"_qs;
-    QTest::newRow("no output") << QStringList{"abc"} << 2 << u"usage"_qs;
+    QTest::newRow("nothing to say") << QStringList{u"、。"_qs, "-o", "{out}/x.wav"} << 1 << u"読み上げるものがありません"_qs;
+    QTest::newRow("WAV over a folder") << QStringList{u"次は、東町です。"_qs, "-o", "{out}"} << 1 << u"通常のファイルではありません"_qs;
+    QTest::newRow("text and file both") << QStringList{"abc", "--file", "{tape}", "--reading"} << 2 << u"zelmora-say --help"_qs;
+    QTest::newRow("no output") << QStringList{"abc"} << 2 << u"zelmora-say --help"_qs;
 }
 
 void TestSayTool::refusals() {

@@ -66,7 +66,7 @@ void TestSettingsTool::run_data() {
         << withBlock() << 0 << none << QString() << QStringList{"165=standard", "166=4", "182=0"} << 402;
     QTest::newRow("an unknown name refused") << QStringList{"set", "{file}", "label switch=0", "label switches=1"}
                                              << firstStart() << 1
-                                             << QStringList{"unknown field \"label switches\"", "nothing is written"}
+                                             << QStringList{u"知らないフィールド「label switches」です"_qs, u"何も書いていません"_qs}
                                              << QString() << none << -1;
     QTest::newRow("a bad layout name refused")
         << QStringList{"set", "{file}", "label switch=0", "tickets.layout=cells40"} << firstStart() << 1
@@ -79,31 +79,50 @@ void TestSettingsTool::run_data() {
         << QStringList{"set", "{file}", u"plugin path=券🚌"_qs} << firstStart() << 1
         << QStringList{u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs} << QString() << none << -1;
     QTest::newRow("one field twice refused") << QStringList{"set", "{file}", "3=0", "label switch=1"} << firstStart()
-                                             << 1 << QStringList{"is given twice"} << QString() << none << -1;
+                                             << 1 << QStringList{u"フィールド 3（「label switch」）が 2 回指定されています"_qs} << QString() << none << -1;
     QTest::newRow("no assignment") << QStringList{"set", "{file}", "label switch"} << firstStart() << 2
-                                   << QStringList{"is no FIELD=VALUE", "usage:"} << QString() << none << -1;
+                                   << QStringList{u"「label switch」は FIELD=VALUE の形ではありません"_qs, "zelmora-settings --help"} << QString() << none << -1;
     QTest::newRow("a cut file refused") << QStringList{"set", "{file}", "label switch=0"} << cut << 1
-                                        << QStringList{"ends inside field", "nothing is written"} << QString() << none
+                                        << QStringList{u"の途中、200 バイト目で終わっています"_qs, u"何も書いていません"_qs} << QString() << none
                                         << -1;
     QTest::newRow("a damaged extension block refused")
         << QStringList{"set", "{file}", "label switch=0"} << badChecksum << 1
-        << QStringList{"checksum does not match", "nothing is written"} << QString() << none << -1;
+        << QStringList{"checksum does not match", u"何も書いていません"_qs} << QString() << none << -1;
     QTest::newRow("unknown bytes after section 11 refused")
         << QStringList{"set", "{file}", "label switch=0"} << firstStart() + "ZMEY" << 1
-        << QStringList{"no ZMEX tag", "nothing is written"} << QString() << none << -1;
+        << QStringList{"no ZMEX tag", u"何も書いていません"_qs} << QString() << none << -1;
     QTest::newRow("unknown bytes after the block refused")
         << QStringList{"set", "{file}", "label switch=0"} << withBlock() + "more" << 1
-        << QStringList{"4 bytes after the extension block are unknown"} << QString() << none << -1;
+        << QStringList{u"拡張ブロックの後の 4 バイトはこのツールの知らないものです"_qs} << QString() << none << -1;
     // 0x85 0x40 is no Shift-JIS character: written back it would become "?".
     const QByteArray undecodable = QByteArray("\x02\x00\x85\x40", 4) + firstStart().mid(2);
     QTest::newRow("a text that would not be written back refused")
         << QStringList{"set", "{file}", "label switch=0"} << undecodable << 1
-        << QStringList{"no character for would not be written back as they are, in field 1 (fare data folder);"} << QString()
+        << QStringList{u"フィールド 1（fare data folder）に Shift-JIS の文字のないバイトがあり、そのままでは書き戻せません"_qs} << QString()
         << none << -1;
     QTest::newRow("that text set anew") << QStringList{"set", "{file}", "fare data folder=D:\\x"} << undecodable << 0
                                         << none << QString() << QStringList{"1=\"D:\\x\""} << 402 + 4;
     QTest::newRow("no file") << QStringList{"set", "{file}", "label switch=0"} << NoFile << 1
                              << QStringList{"No such file"} << QString() << none << -1;
+
+    // A CSV or other text given for the settings file "ended inside field 1 at byte 0".
+    QTest::newRow("dump of a text file") << QStringList{"dump", "{file}"} << QByteArray("stop,ticket,1\n駅前,1,170\n") << 1
+                                         << QStringList{u"設定ファイル（.in4）ではありません: 27 バイトのテキストのファイルです"_qs}
+                                         << QString() << none << -1;
+    QTest::newRow("set of a text file refused")
+        << QStringList{"set", "{file}", "label switch=0"} << QByteArray("stop,ticket,1\n") << 1
+        << QStringList{u"設定ファイル（.in4）ではありません"_qs, u"何も書いていません"_qs} << QString() << none << -1;
+    QTest::newRow("dump of a file whose first text runs past its end")
+        << QStringList{"dump", "{file}"} << QByteArray(400, '\x7F') + QByteArray(1, '\0') << 1
+        << QStringList{u"先頭のフィールド 1（fare data folder）の長さがファイルの大きさ 401 バイトを超えます"_qs} << QString()
+        << none << -1;
+    QTest::newRow("dump of a file shorter than any settings file")
+        << QStringList{"dump", "{file}"} << firstStart().left(391) << 1
+        << QStringList{u"391 バイトは最も小さい設定ファイル（392 バイト）より短いです"_qs} << QString() << none << -1;
+    // Every text empty: the smallest settings file, read whole.
+    QTest::newRow("dump of the smallest settings file")
+        << QStringList{"dump", "{file}"} << QByteArray(392, '\0') << 0 << none << "164\tcell 24 FillZero\t@390\t0\n"
+        << none << -1;
 
     QTest::newRow("get by name") << QStringList{"get", "{file}", "label colour OFF"} << firstStart() << 0 << none
                                  << "8454016 (0x80ff80)\n" << none << -1;
@@ -117,11 +136,11 @@ void TestSettingsTool::run_data() {
                                        << "2\n" << none << -1;
     QTest::newRow("get past a damaged block: the standard layout")
         << QStringList{"get", "{file}", "tickets.layout"} << badChecksum << 0
-        << QStringList{"the extension block is ignored"} << "standard\n" << none << -1;
+        << QStringList{u"拡張ブロックは無視し"_qs} << "standard\n" << none << -1;
     QTest::newRow("get an unknown field") << QStringList{"get", "{file}", "239"} << firstStart() << 1
-                                          << QStringList{"unknown field \"239\""} << QString() << none << -1;
+                                          << QStringList{u"知らないフィールド「239」です"_qs} << QString() << none << -1;
     QTest::newRow("get from a cut file") << QStringList{"get", "{file}", "3"} << cut << 1
-                                         << QStringList{"ends inside field"} << QString() << none << -1;
+                                         << QStringList{u"の途中、200 バイト目で終わっています"_qs} << QString() << none << -1;
 
     QTest::newRow("dump lists the block after section 11")
         << QStringList{"dump", "{file}"} << withBlock() << 0 << none
@@ -131,7 +150,7 @@ void TestSettingsTool::run_data() {
         << QStringList{"dump", "{file}"} << firstStart() << 0 << none << "164\tcell 24 FillZero\t@400\t0\n" << none << -1;
     QTest::newRow("dump says why a block is ignored")
         << QStringList{"dump", "{file}"} << badChecksum << 0
-        << QStringList{"checksum does not match", "the standard layout read"} << "164\tcell 24 FillZero\t@400\t0\n"
+        << QStringList{"checksum does not match", u"標準のレイアウトとして読みました"_qs} << "164\tcell 24 FillZero\t@400\t0\n"
         << none << -1;
 }
 

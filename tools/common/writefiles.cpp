@@ -10,9 +10,9 @@ QString writeAll(QFileDevice& f, const QByteArray& data) {
         const qint64 n = f.write(data.constData() + done, data.size() - done);
         if (n <= 0) {
             const QString cause = f.error() != QFileDevice::NoError ? f.errorString() : QString();
-            return QStringLiteral("write failed after %1 of %2 bytes%3")
-                .arg(done)
+            return QStringLiteral("%1 バイト中 %2 バイトを書いたところで書き込みに失敗しました%3")
                 .arg(data.size())
+                .arg(done)
                 .arg(cause.isEmpty() ? QString() : QStringLiteral(": ") + cause);
         }
         done += n;
@@ -33,7 +33,7 @@ QString writeAllOrNothing(const std::vector<std::pair<QString, QByteArray>>& fil
         // replace it rather than write to it. A symlink is followed to what it names.
         const QFileInfo target(path);
         if (target.exists() && !target.isFile())
-            return QStringLiteral("%1: not a regular file; write to a file").arg(path);
+            return QStringLiteral("%1: 通常のファイルではありません。ファイルに書き出してください").arg(path);
         if (target.exists()) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
@@ -63,7 +63,7 @@ QString writeAllOrNothing(const std::vector<std::pair<QString, QByteArray>>& fil
             QSaveFile back(path);
             if (!back.open(QIODevice::WriteOnly) || back.write(old[j].content) != old[j].content.size() ||
                 !back.commit())
-                problem += QStringLiteral("\n%1: could not put the old file back: %2").arg(path, back.errorString());
+                problem += QStringLiteral("\n%1: 元のファイルを戻せませんでした: %2").arg(path, back.errorString());
         }
         return problem;
     }

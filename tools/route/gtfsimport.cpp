@@ -648,12 +648,12 @@ QString routeLabel(const Importer& im, const Trip& trip) {
 }
 
 QString tripLabel(const Trip& t) {
-    QStringList parts{QStringLiteral("%1 stops").arg(t.stopCount)};
-    parts << QStringLiteral("direction %1").arg(t.direction.isEmpty() ? QStringLiteral("-") : t.direction);
-    parts << QStringLiteral("service %1").arg(t.serviceId);
+    QStringList parts{QStringLiteral("停留所 %1").arg(t.stopCount)};
+    parts << QStringLiteral("direction_id %1").arg(t.direction.isEmpty() ? QStringLiteral("-") : t.direction);
+    parts << QStringLiteral("service_id %1").arg(t.serviceId);
     if (!t.headsign.isEmpty())
-        parts << QStringLiteral("headsign %1").arg(t.headsign);
-    return parts.join(QStringLiteral(", "));
+        parts << QStringLiteral("trip_headsign %1").arg(t.headsign);
+    return parts.join(QStringLiteral("、"));
 }
 
 // The headsign without its "行き" and the reading without its "ゆき", since the greeting
@@ -714,7 +714,7 @@ bool selectTrip(Importer& im, const GtfsChoice& choice, int& chosen, QString& ho
     chosen = *std::max_element(candidates.begin(), candidates.end(), [&](int a, int b) {
         return im.trips[static_cast<size_t>(a)].stopCount < im.trips[static_cast<size_t>(b)].stopCount;
     });
-    how = QStringLiteral(", the one with the most stops of %1 trip(s) of route %2").arg(candidates.size()).arg(routeKey);
+    how = QStringLiteral("、路線 %2 の %1 便のうち停留所がいちばん多い便").arg(candidates.size()).arg(routeKey);
     return true;
 }
 
@@ -744,7 +744,7 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
     const auto listTrips = [&](const auto& belongs) {
         for (const Trip& t : im.trips)
             if (belongs(t))
-                out += QStringLiteral("  trip %1: %2\n").arg(t.id, tripLabel(t));
+                out += QStringLiteral("  便 %1: %2\n").arg(t.id, tripLabel(t));
     };
     for (size_t r = 0; r < im.routes.size(); ++r) {
         const Route& route = im.routes[r];
@@ -752,7 +752,7 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
         for (const QString& n : {route.shortName, route.longName})
             if (!n.isEmpty())
                 names << n;
-        out += QStringLiteral("route %1: %2\n").arg(route.id, names.join(QStringLiteral(" / ")));
+        out += QStringLiteral("路線 %1: %2\n").arg(route.id, names.join(QStringLiteral(" / ")));
         listTrips([&](const Trip& t) { return t.route == static_cast<int>(r); });
     }
     QStringList orphans;
@@ -760,7 +760,7 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
         if (t.route < 0 && !orphans.contains(t.routeId))
             orphans << t.routeId;
     for (const QString& id : orphans) {
-        out += QStringLiteral("route %1: (not in routes.txt)\n").arg(id);
+        out += QStringLiteral("路線 %1:（routes.txt にありません）\n").arg(id);
         listTrips([&](const Trip& t) { return t.route < 0 && t.routeId == id; });
     }
     return out;
@@ -934,8 +934,8 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
     out.fareFile = encodeFareFile(out.records);
     out.announcementFile = tapeBytes.bytes;
     out.warnings = im.warnings;
-    out.summary = QStringLiteral("trip %1 (route %2, %3)%4: %5 stops, %6 tickets")
-                      .arg(trip.id, routeLabel(im, trip), tripLabel(trip).section(QStringLiteral(", "), 1), how)
+    out.summary = QStringLiteral("便 %1（路線 %2、%3）%4: 停留所 %5、整理券 %6 枚")
+                      .arg(trip.id, routeLabel(im, trip), tripLabel(trip).section(QStringLiteral("、"), 1), how)
                       .arg(n)
                       .arg(tickets);
     return out;

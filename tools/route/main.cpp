@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -42,8 +44,8 @@ public:
         if (std::ferror(stdout))
             failed(errno);
         if (m_failed)
-            err(QStringLiteral("cannot write to standard output: %1")
-                    .arg(m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : QStringLiteral("write error")));
+            err(QStringLiteral("標準出力に書き込めません: %1")
+                    .arg(m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : QStringLiteral("書き込みの誤り")));
         return !m_failed;
     }
 
@@ -57,18 +59,72 @@ private:
     int m_errno = 0;
 };
 
-int usage() {
-    err(QStringLiteral("usage:\n"
-                       "  zelmora-route dump ROUTE.hy3 [--columns N]   print the route as UTF-8 CSV\n"
-                       "  zelmora-route build ROUTE.csv -o ROUTE.hy3   write a fare data file from CSV\n"
-                       "  zelmora-route check ROUTE.hy3 [--section N]  load the file as the program does; tell its\n"
-                       "                                               tickets and the layouts that show them all\n"
-                       "  zelmora-route import-gtfs FEED --list         list a GTFS-JP feed's routes and trips\n"
-                       "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D] [--service S])\n"
-                       "                --number N [-o FOLDER] [--missing-fare-zero]\n"
-                       "                                               write N.hy3 and Ntp.csv for one trip\n"
-                       "  (FEED is a folder or a .zip archive)"));
-    return 2;
+const QString helpText = QStringLiteral(
+    "使い方:\n"
+    "  zelmora-route dump ROUTE.hy3 [--columns N]\n"
+    "      運賃データファイルの路線を UTF-8 の CSV で標準出力に書く\n"
+    "  zelmora-route build ROUTE.csv -o ROUTE.hy3\n"
+    "      CSV から運賃データファイルを書く\n"
+    "  zelmora-route check ROUTE.hy3 [--section N]\n"
+    "      プログラムと同じようにファイルを読み込み、整理券の数と、\n"
+    "      それをすべて表示できるレイアウトを示す\n"
+    "  zelmora-route import-gtfs FEED --list\n"
+    "      GTFS-JP フィードの路線と便の一覧を示す\n"
+    "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D]\n"
+    "                [--service S]) --number N [-o FOLDER] [--missing-fare-zero]\n"
+    "      1 便から N.hy3（運賃データ）と Ntp.csv（放送）を書く\n"
+    "  FEED は GTFS-JP フィードのフォルダーか .zip ファイル\n"
+    "\n"
+    "オプション:\n"
+    "  --columns N          dump が書く運賃の列数（0 から 150、既定は 150）\n"
+    "  --section N          check で始める区間（1 から 300、既定は 1）\n"
+    "  -o FILE              build が書く運賃データファイル\n"
+    "  -o FOLDER            import-gtfs が書くフォルダー（既定は現在のフォルダー）\n"
+    "  --trip TRIP_ID       取り込む便（trips.txt の trip_id）\n"
+    "  --route ROUTE_ID     取り込む路線（routes.txt の route_id）、その便がひとつに決まるとき\n"
+    "  --direction D        direction_id が D の便だけ（--route とともに）\n"
+    "  --service S          service_id が S の便だけ（--route とともに）\n"
+    "  --number N           系統番号、1 から 5 桁（操作盤で入力する系統）\n"
+    "  --missing-fare-zero  運賃のない区間を誤りとせず 0 とし、警告する\n"
+    "  --help               この使い方を表示して終わる\n"
+    "  --version            版を表示して終わる\n"
+    "\n"
+    "終了コード:\n"
+    "  0  完了\n"
+    "  1  失敗（読めない、正しくない、書き込めないファイル）\n"
+    "  2  使い方の誤り\n");
+
+// An argument a command does not take: an unknown option or one more than it takes.
+int unexpected(const QString& arg) {
+    return usageError(arg.startsWith(QLatin1Char('-')) ? QStringLiteral("不明なオプション %1").arg(arg)
+                                                       : QStringLiteral("余分な引数 %1").arg(arg));
+}
+
+// Why the bytes at a file's start cannot be a fare data file, or empty when they can. A fare
+// file starts with its stop count, 0 to 301 as a little-endian 16-bit number, so its second
+// byte is 0 or 1: a text file (a CSV route given for its .hy3) or a picture never passes.
+QString notFareFile(const QByteArray& start) {
+    if (start.size() < 2)
+        return {};
+    const qint16 count = qFromLittleEndian<qint16>(start.constData());
+    if (count >= 0 && count <= FareRowCount)
+        return {};
+    QString text = QStringLiteral("運賃データファイルではありません: 先頭の停留所数 %1 は正しくありません（0 から %2 のはずです）")
+                       .arg(count)
+                       .arg(FareRowCount);
+    // Text without NUL bytes in UTF-8 is most likely the CSV form of a route.
+    const QByteArray head = start.left(4096);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    if (!head.contains('\0') && !QString(utf8(head)).isNull() && !utf8.hasError())
+        text += QStringLiteral("\nテキストのファイルです。CSV の路線からは zelmora-route build で運賃データファイルを作ります");
+    return text;
+}
+
+// The start of the file at path, for notFareFile; empty when it does not open (the loader
+// then says why).
+QByteArray fileStart(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
 }
 
 bool readFile(const QString& path, QByteArray& data) {
@@ -86,7 +142,7 @@ bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
     if (i + 1 < args.size())
         value = args.at(i + 1).toInt(&ok);
     if (!ok || value < lo || value > hi) {
-        err(QStringLiteral("%1 needs a number from %2 to %3").arg(args.at(i)).arg(lo).arg(hi));
+        err(QStringLiteral("%1 には %2 から %3 の数を指定します").arg(args.at(i)).arg(lo).arg(hi));
         return false;
     }
     ++i;
@@ -100,30 +156,29 @@ int dump(const QStringList& args, Output& out) {
         if (args.at(i) == QLatin1String("--columns")) {
             if (!intOption(args, i, 0, FareValueColumns, columns))
                 return 2;
-        } else if (path.isEmpty()) {
+        } else if (path.isEmpty() && !args.at(i).startsWith(QLatin1Char('-'))) {
             path = args.at(i);
         } else {
-            return usage();
+            return unexpected(args.at(i));
         }
     }
     if (path.isEmpty())
-        return usage();
+        return usageError(QStringLiteral("dump には ROUTE.hy3 を指定します"));
     QByteArray data;
     if (!readFile(path, data))
         return 1;
+    const QString notFare = notFareFile(data);
+    if (!notFare.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(path, notFare));
+        return 1;
+    }
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
     std::vector<FareRow> rows;
     // Section 0 accepts every route of at least one stop.
     const FareLoadResult r = readFareStream(buf, 0, rows);
     if (!r.ok()) {
-        // With section 0 only a negative count fails the section test; the loader's
-        // section message would send the reader looking for a section that dump has not.
-        const QString message = r.status == FareLoadStatus::SectionTooLarge
-                                    ? QStringLiteral("停留所数 %1 は正しくありません（負の値です。ファイルが壊れています）")
-                                          .arg(r.stopCount)
-                                    : r.message;
-        err(QStringLiteral("%1: %2").arg(path, message));
+        err(QStringLiteral("%1: %2").arg(path, r.message));
         return 1;
     }
     const QString problem = routeCsvProblem(rows);
@@ -140,13 +195,13 @@ int build(const QStringList& args) {
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("-o") && i + 1 < args.size())
             output = args.at(++i);
-        else if (input.isEmpty())
+        else if (input.isEmpty() && !args.at(i).startsWith(QLatin1Char('-')))
             input = args.at(i);
         else
-            return usage();
+            return unexpected(args.at(i));
     }
     if (input.isEmpty() || output.isEmpty())
-        return usage();
+        return usageError(QStringLiteral("build には ROUTE.csv と -o ROUTE.hy3 を指定します"));
     QByteArray csv;
     if (!readFile(input, csv))
         return 1;
@@ -173,23 +228,30 @@ int check(const QStringList& args, Output& out) {
         if (args.at(i) == QLatin1String("--section")) {
             if (!intOption(args, i, 1, 300, section))
                 return 2;
-        } else if (path.isEmpty()) {
+        } else if (path.isEmpty() && !args.at(i).startsWith(QLatin1Char('-'))) {
             path = args.at(i);
         } else {
-            return usage();
+            return unexpected(args.at(i));
         }
     }
     if (path.isEmpty())
-        return usage();
+        return usageError(QStringLiteral("check には ROUTE.hy3 を指定します"));
+    // A count the loader would take for a section past the route's end (any negative one)
+    // or for too many stops is a file of another kind.
+    const QString notFare = notFareFile(fileStart(path));
+    if (!notFare.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(path, notFare));
+        return 1;
+    }
     DataIo io;
     const FareLoadResult r = loadFareFileAt(io, path, section);
     if (!r.ok()) {
-        err(r.message);
+        err(QStringLiteral("%1: %2").arg(path, r.message));
         return 1;
     }
     QString name = io.table.stopName(io.route.DataIndex + 1);
     name.replace(QChar(0), QLatin1String("\\0"));
-    out.write(QStringLiteral("OK: %1 stops, starting at section %2 (%3)\n")
+    out.write(QStringLiteral("OK: 停留所 %1、区間 %2 から（%3）\n")
                   .arg(io.route.DataCount)
                   .arg(section)
                   .arg(name));
@@ -198,10 +260,9 @@ int check(const QStringList& args, Output& out) {
     QStringList layouts;
     for (const TicketLayout layout : layoutsShowingAll(tickets))
         layouts << QStringLiteral("%1 (%2)").arg(ticketLayoutCaption(layout), ticketLayoutName(layout));
-    out.write(QStringLiteral("%1 %2: shown in full by %3\n")
+    out.write(QStringLiteral("整理券 %1 枚: すべてを表示するレイアウトは %2\n")
                   .arg(tickets)
-                  .arg(tickets == 1 ? QStringLiteral("ticket") : QStringLiteral("tickets"))
-                  .arg(layouts.join(QStringLiteral(", "))));
+                  .arg(layouts.join(QStringLiteral("、"))));
     return 0;
 }
 
@@ -237,19 +298,18 @@ int importGtfs(const QStringList& args, Output& out) {
         else if (feedPath.isEmpty() && !a.startsWith(QLatin1Char('-')))
             feedPath = a;
         else
-            return usage();
+            return unexpected(a);
         if (!ok) {
-            err(QStringLiteral("%1 needs a value").arg(a));
+            err(QStringLiteral("%1 には値を指定します").arg(a));
             return 2;
         }
     }
     const int ways = int(list) + int(!choice.tripId.isEmpty()) + int(!choice.routeId.isEmpty());
     if (feedPath.isEmpty() || ways != 1) {
-        err(QStringLiteral("import-gtfs needs a feed and one of --list, --trip or --route"));
-        return usage();
+        return usageError(QStringLiteral("import-gtfs にはフィードと、--list、--trip、--route のどれかひとつを指定します"));
     }
     if ((!choice.direction.isEmpty() || !choice.service.isEmpty()) && choice.routeId.isEmpty()) {
-        err(QStringLiteral("--direction and --service choose among the trips of --route"));
+        err(QStringLiteral("--direction と --service は --route の便から選ぶものです"));
         return 2;
     }
     const FeedFiles feed = readFeed(feedPath, gtfsFileNames());
@@ -269,11 +329,11 @@ int importGtfs(const QStringList& args, Output& out) {
     }
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     if (!digits.match(number).hasMatch()) {
-        err(QStringLiteral("--number needs the route number, 1 to 5 digits (the route entered on the control panel)"));
+        err(QStringLiteral("--number には系統番号を 1 から 5 桁で指定します（操作盤で入力する系統）"));
         return 2;
     }
     if (!QFileInfo(folder).isDir()) {
-        err(QStringLiteral("%1: no such folder").arg(folder));
+        err(QStringLiteral("%1: そのようなフォルダーはありません").arg(folder));
         return 1;
     }
     const GtfsImport im = importGtfsTrip(feed, choice);
@@ -298,7 +358,7 @@ int importGtfs(const QStringList& args, Output& out) {
 
 int run(const QStringList& args, Output& out) {
     if (args.isEmpty())
-        return usage();
+        return usageError(QStringLiteral("コマンド（dump、build、check、import-gtfs）がありません"));
     const QString command = args.first();
     if (command == QLatin1String("dump"))
         return dump(args.mid(1), out);
@@ -308,7 +368,7 @@ int run(const QStringList& args, Output& out) {
         return check(args.mid(1), out);
     if (command == QLatin1String("import-gtfs"))
         return importGtfs(args.mid(1), out);
-    return usage();
+    return usageError(QStringLiteral("不明なコマンド %1").arg(command));
 }
 
 }  // namespace
@@ -320,7 +380,12 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelmora-route"));
+    const QStringList args = app.arguments().mid(1);
+    int rc = ExitDone;
+    if (standardOption(args, helpText, rc))
+        return rc;
     Output out;
-    const int rc = run(app.arguments().mid(1), out);
+    rc = run(args, out);
     return out.finish() ? rc : std::max(rc, 1);
 }

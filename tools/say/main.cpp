@@ -2,7 +2,9 @@
 // program's own reader (MeCab, the user dictionary, numbers, ruby) and voice (espeak-ng).
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -23,16 +25,45 @@
 
 namespace {
 
-int usage() {
-    err(QStringLiteral("usage:\n"
-                       "  zelmora-say --reading TEXT              print the katakana reading the voice speaks\n"
-                       "  zelmora-say --reading --file Ntp.csv    the reading of each announcement, one a line\n"
-                       "  zelmora-say TEXT -o OUT.wav             speak TEXT into a WAV file\n"
-                       "  zelmora-say --file Ntp.csv -o FOLDER    one WAV per announcement (Ntp-001.wav, ...)\n"
-                       "options:\n"
-                       "  --voice FILE   voice settings (rate, pitch, volume); by default the program's,\n"
-                       "                 zelmora.voice next to it"));
-    return 2;
+const QString helpText = QStringLiteral(
+    "使い方:\n"
+    "  zelmora-say --reading TEXT\n"
+    "      声が読むカタカナの読みを表示する\n"
+    "  zelmora-say --reading --file Ntp.csv\n"
+    "      放送ファイルの各放送の読みを 1 行にひとつ表示する\n"
+    "  zelmora-say TEXT -o OUT.wav\n"
+    "      TEXT を読み上げて WAV ファイルに書く\n"
+    "  zelmora-say --file Ntp.csv -o FOLDER\n"
+    "      放送ごとに WAV ファイルを書く（Ntp-001.wav、...）\n"
+    "  \"-\" で始まる TEXT は -- の後に書く。\n"
+    "\n"
+    "オプション:\n"
+    "  --reading     読みを標準出力に表示する\n"
+    "  --file FILE   放送ファイル（Ntp.csv）の放送を読む\n"
+    "  -o PATH       WAV ファイル、--file のときはそれを書くフォルダー\n"
+    "  --voice FILE  声の設定（rate、pitch、volume）。既定はプログラムのもの、\n"
+    "                ツールと同じフォルダーの zelmora.voice（なければ既定の値）\n"
+    "  --help        この使い方を表示して終わる\n"
+    "  --version     版を表示して終わる\n"
+    "\n"
+    "終了コード:\n"
+    "  0  完了\n"
+    "  1  失敗（読めない、正しくない、書き込めないファイル、\n"
+    "     読み上げられないテキスト）\n"
+    "  2  使い方の誤り\n");
+
+// Why a voice settings file given by --voice cannot be used, or empty when it can: it must
+// open and hold a rate, pitch or volume line, or its values would silently be the defaults.
+QString voiceFileProblem(const QString& path) {
+    QFile f(path);
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: 声の設定ファイルを開けません（%2）")
+            .arg(path, QFileInfo::exists(path) ? f.errorString() : QStringLiteral("ありません"));
+    static const QRegularExpression key(QStringLiteral("^\\s*(rate|pitch|volume)\\s*="),
+                                        QRegularExpression::MultilineOption);
+    if (!key.match(QString::fromUtf8(f.read(4096))).hasMatch())
+        return QStringLiteral("%1: 声の設定ファイルではありません（rate、pitch、volume の行がありません）").arg(path);
+    return {};
 }
 
 // Prints text on standard output; false, with the cause, when it did not all get there.
@@ -40,7 +71,7 @@ bool print(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     const bool wrote = std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == static_cast<size_t>(bytes.size());
     if (!wrote || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err(QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        err(QStringLiteral("標準出力に書き込めません: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     return true;
@@ -81,7 +112,7 @@ int run(const QStringList& args) {
     bool reading = false;
     QString text, file, output;
     QString voicePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelmora.voice"));
-    bool haveText = false;
+    bool haveText = false, voiceGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         QString* value = a == QLatin1String("--file") ? &file
@@ -90,8 +121,9 @@ int run(const QStringList& args) {
                                                          : nullptr;
         if (value) {
             if (i + 1 >= args.size())
-                return usage();
+                return usageError(QStringLiteral("%1 には値を指定します").arg(a));
             *value = args.at(++i);
+            voiceGiven = voiceGiven || value == &voicePath;
             continue;
         }
         if (a == QLatin1String("--reading")) {
@@ -102,15 +134,24 @@ int run(const QStringList& args) {
         if (a == QLatin1String("--") && i + 1 < args.size())
             ++i;
         else if (a.startsWith(QLatin1Char('-')))
-            return usage();
+            return usageError(QStringLiteral("不明なオプション %1").arg(a));
         if (haveText)
-            return usage();
+            return usageError(QStringLiteral("余分な引数 %1").arg(args.at(i)));
         text = args.at(i);
         haveText = true;
     }
     // One source (TEXT or --file) and one output (--reading or -o).
-    if (haveText == !file.isEmpty() || reading == !output.isEmpty())
-        return usage();
+    if (haveText == !file.isEmpty())
+        return usageError(QStringLiteral("TEXT か --file のどちらかひとつを指定します"));
+    if (reading == !output.isEmpty())
+        return usageError(QStringLiteral("--reading か -o のどちらかひとつを指定します"));
+    if (voiceGiven) {
+        const QString problem = voiceFileProblem(voicePath);
+        if (!problem.isEmpty()) {
+            err(problem);
+            return 1;
+        }
+    }
 
     QStringList texts;
     if (haveText) {
@@ -125,7 +166,7 @@ int run(const QStringList& args) {
     }
     const auto reader = KanaReader::open(defaultDictionaryDir(), userDictionaryPath());
     if (!reader) {
-        err(QStringLiteral("%1: the MeCab IPA dictionary in UTF-8 does not load (Debian: mecab-ipadic-utf8)")
+        err(QStringLiteral("%1: UTF-8 の MeCab IPA 辞書を読み込めません（Debian: mecab-ipadic-utf8）")
                 .arg(defaultDictionaryDir()));
         return 1;
     }
@@ -143,33 +184,33 @@ int run(const QStringList& args) {
 
     const auto synth = EspeakSynth::acquire();
     if (!synth) {
-        err(QStringLiteral("espeak-ng with its Japanese voice does not load (Debian: espeak-ng-data)"));
+        err(QStringLiteral("espeak-ng と日本語の声を読み込めません（Debian: espeak-ng-data）"));
         return 1;
     }
     const VoiceSettings voice = readVoiceSettings(voicePath);
     std::vector<std::pair<QString, QByteArray>> files;
     if (haveText) {
         if (!hasWords(readings.first())) {
-            err(QStringLiteral("nothing to say: the text has no words to speak"));
+            err(QStringLiteral("読み上げるものがありません: テキストに読む言葉がありません"));
             return 1;
         }
         files.push_back({output, {}});
     } else {
         if (!QFileInfo(output).isDir()) {
-            err(QStringLiteral("%1: no such folder").arg(output));
+            err(QStringLiteral("%1: そのようなフォルダーはありません").arg(output));
             return 1;
         }
         const QString base = QFileInfo(file).completeBaseName();
         for (qsizetype k = 0; k < readings.size(); ++k) {
             files.push_back({QDir(output).filePath(QStringLiteral("%1-%2.wav").arg(base).arg(k + 1, 3, 10, QLatin1Char('0'))), {}});
             if (!hasWords(readings.at(k)))
-                err(QStringLiteral("%1:%2: nothing to say; the WAV file is silent").arg(file).arg(k + 1));
+                err(QStringLiteral("%1:%2: 読み上げるものがありません。WAV ファイルは無音です").arg(file).arg(k + 1));
         }
     }
     // Everything is spoken before anything is written, so a failure leaves no files.
     for (size_t k = 0; k < files.size(); ++k) {
         if (!speakToWav(*synth, readings.at(static_cast<qsizetype>(k)), voice, files[k].second)) {
-            err(QStringLiteral("espeak-ng could not speak \"%1\"").arg(readings.at(static_cast<qsizetype>(k))));
+            err(QStringLiteral("espeak-ng が「%1」を読み上げられませんでした").arg(readings.at(static_cast<qsizetype>(k))));
             return 1;
         }
     }
@@ -189,5 +230,10 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
-    return run(app.arguments().mid(1));
+    QCoreApplication::setApplicationName(QStringLiteral("zelmora-say"));
+    const QStringList args = app.arguments().mid(1);
+    int rc = ExitDone;
+    if (standardOption(args, helpText, rc))
+        return rc;
+    return run(args);
 }

@@ -15,22 +15,40 @@ namespace {
 // A settings file is a few hundred bytes; one past this is none, and is not read whole.
 constexpr qint64 MaxFileBytes = 1 << 20;
 
-int usage() {
-    err(QStringLiteral("usage:\n"
-                       "  zelmora-settings dump FILE.in4                print every field: number, name, offset, value\n"
-                       "  zelmora-settings get FILE.in4 FIELD           print one field's value as dump shows it\n"
-                       "  zelmora-settings set FILE.in4 FIELD=VALUE...  change fields: all of them, or none when one fails\n"
-                       "  zelmora-settings defaults OUT.in4             write the settings of a first start\n"
-                       "  FIELD is a field's number or its name as dump prints them (e.g. 3, \"label switch\",\n"
-                       "  tickets.layout). VALUE is a number, a colour in decimal or as 0xBBGGRR, a text\n"
-                       "  (Shift-JIS), a layout (standard, pages, cells30, cells36, cells48)."));
-    return 2;
-}
+// The smallest settings file: every text empty. Sections 1 to 11 hold 17 texts of a 16-bit
+// byte count each and 358 bytes of numbers.
+constexpr qint64 MinFileBytes = 17 * 2 + 358;
+
+const QString helpText = QStringLiteral(
+    "使い方:\n"
+    "  zelmora-settings dump FILE.in4\n"
+    "      すべてのフィールドを番号、名前、位置、値で表示する\n"
+    "  zelmora-settings get FILE.in4 FIELD\n"
+    "      ひとつのフィールドの値を dump と同じ形で表示する\n"
+    "  zelmora-settings set FILE.in4 FIELD=VALUE...\n"
+    "      フィールドを変える: すべてを変えるか、\n"
+    "      ひとつでも誤りがあればどれも変えない\n"
+    "  zelmora-settings defaults OUT.in4\n"
+    "      初めて起動したときの設定を書く\n"
+    "  FIELD はフィールドの番号か、dump が表示する名前（例: 3、\"label switch\"、tickets.layout）。\n"
+    "  VALUE は数、10 進か 0xBBGGRR の色、テキスト（Shift-JIS）、\n"
+    "  レイアウト（standard、pages、cells30、\n"
+    "  cells36、cells48）。\n"
+    "\n"
+    "オプション:\n"
+    "  --help     この使い方を表示して終わる\n"
+    "  --version  版を表示して終わる\n"
+    "\n"
+    "終了コード:\n"
+    "  0  完了\n"
+    "  1  失敗（読めない、正しくない、書き込めないファイル、\n"
+    "     知らないフィールドや値）\n"
+    "  2  使い方の誤り\n");
 
 bool print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err(QStringLiteral("cannot write to standard output"));
+        err(QStringLiteral("標準出力に書き込めません"));
         return false;
     }
     return true;
@@ -43,7 +61,7 @@ bool readWhole(const QString& path, QByteArray& bytes) {
         return false;
     }
     if (f.size() > MaxFileBytes) {
-        err(QStringLiteral("%1: %2 bytes is too large for a settings file").arg(path).arg(f.size()));
+        err(QStringLiteral("%1: 設定ファイルではありません: %2 バイトは設定ファイルとして大きすぎます").arg(path).arg(f.size()));
         return false;
     }
     bytes = f.readAll();
@@ -55,7 +73,7 @@ bool readWhole(const QString& path, QByteArray& bytes) {
 }
 
 QString cutMessage(const QString& path, const SettingsReadResult& result, qsizetype size) {
-    return QStringLiteral("%1: the file ends inside field %2 (%3) at byte %4 of %5")
+    return QStringLiteral("%1: ファイルがフィールド %2（%3）の途中、%5 バイト中 %4 バイト目で終わっています")
         .arg(path)
         .arg(result.field)
         .arg(result.name)
@@ -63,10 +81,36 @@ QString cutMessage(const QString& path, const SettingsReadResult& result, qsizet
         .arg(size);
 }
 
+// Why bytes cannot be a settings file, or empty when they can. Its numbers are small and
+// its options 0 or -1, so it has NUL bytes, which a text file has not; its first field is
+// a text whose byte count fits in the file; and no settings file is shorter than every
+// text empty makes it.
+QString notSettingsFile(const QByteArray& bytes, const SettingsReadResult& result) {
+    const QString head = QStringLiteral("設定ファイル（.in4）ではありません: ");
+    if (!bytes.isEmpty() && !bytes.contains('\0'))
+        return head + QStringLiteral("%1 バイトのテキストのファイルです").arg(bytes.size());
+    if (!result.ok && result.field == 1)
+        return head + QStringLiteral("先頭のフィールド 1（%1）の長さがファイルの大きさ %2 バイトを超えます")
+                          .arg(result.name)
+                          .arg(bytes.size());
+    if (bytes.size() < MinFileBytes) {
+        QString text = head + QStringLiteral("%1 バイトは最も小さい設定ファイル（%2 バイト）より短いです")
+                                  .arg(bytes.size())
+                                  .arg(MinFileBytes);
+        if (!result.ok)
+            text += QStringLiteral("。フィールド %1（%2）の途中、%3 バイト目で終わっています")
+                        .arg(result.field)
+                        .arg(result.name)
+                        .arg(result.offset);
+        return text;
+    }
+    return {};
+}
+
 // The note on an extension block that was ignored or corrected, when there is one.
 void noteExtension(const QString& path, const SettingsReadResult& result) {
     if (result.extension == SettingsExtension::Ignored)
-        err(QStringLiteral("%1: %2; the extension block is ignored and the standard layout read")
+        err(QStringLiteral("%1: %2。拡張ブロックは無視し、標準のレイアウトとして読みました")
                 .arg(path, result.extensionNote));
     else if (!result.extensionNote.isEmpty())
         err(QStringLiteral("%1: %2").arg(path, result.extensionNote));
@@ -78,13 +122,18 @@ int dump(const QString& path) {
         return 1;
     SettingsReadResult result;
     const QList<SettingsField> fields = describeSettings(bytes, &result);
+    const QString notSettings = notSettingsFile(bytes, result);
+    if (!notSettings.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(path, notSettings));
+        return 1;
+    }
     QString text;
     for (const SettingsField& field : fields)
         text += QStringLiteral("%1\t%2\t@%3\t%4\n").arg(field.number).arg(field.name).arg(field.offset).arg(field.value);
     if (!print(text))
         return 1;
     if (!result.ok) {
-        err(cutMessage(path, result, bytes.size()) + QStringLiteral("; nothing after it is read"));
+        err(cutMessage(path, result, bytes.size()) + QStringLiteral("。その先は読んでいません"));
         return 1;
     }
     noteExtension(path, result);
@@ -96,6 +145,11 @@ bool load(const QString& path, QByteArray& bytes, SettingsRecord& record, Settin
     if (!readWhole(path, bytes))
         return false;
     result = decodeSettings(bytes, record);
+    const QString notSettings = notSettingsFile(bytes, result);
+    if (!notSettings.isEmpty()) {
+        err(QStringLiteral("%1: %2").arg(path, notSettings));
+        return false;
+    }
     if (!result.ok) {
         err(cutMessage(path, result, bytes.size()));
         return false;
@@ -106,7 +160,7 @@ bool load(const QString& path, QByteArray& bytes, SettingsRecord& record, Settin
 int get(const QString& path, const QString& key) {
     const int number = findSettingsField(key);
     if (number == 0) {
-        err(QStringLiteral("unknown field \"%1\"; dump lists the fields' numbers and names").arg(key));
+        err(QStringLiteral("知らないフィールド「%1」です。dump がフィールドの番号と名前を表示します").arg(key));
         return 1;
     }
     QByteArray bytes;
@@ -135,7 +189,7 @@ QStringList fieldsNotKept(const QByteArray& standard, const SettingsRecord& reco
         const qint64 nowEnd = i + 1 < now.size() ? now[i + 1].offset : again.size();
         if (!assigned.contains(was[i].number) &&
             standard.mid(was[i].offset, wasEnd - was[i].offset) != again.mid(now[i].offset, nowEnd - now[i].offset))
-            fields << QStringLiteral("field %1 (%2)").arg(was[i].number).arg(was[i].name);
+            fields << QStringLiteral("フィールド %1（%2）").arg(was[i].number).arg(was[i].name);
     }
     return fields;
 }
@@ -151,16 +205,15 @@ int set(const QString& path, const QStringList& assignments) {
     for (const QString& a : assignments) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         if (eq < 0) {
-            err(QStringLiteral("\"%1\" is no FIELD=VALUE").arg(a));
-            return usage();
+            return usageError(QStringLiteral("「%1」は FIELD=VALUE の形ではありません").arg(a));
         }
         const QString key = a.left(eq);
         const int number = findSettingsField(key);
         if (number == 0) {
-            err(QStringLiteral("unknown field \"%1\"; dump lists the fields' numbers and names").arg(key));
+            err(QStringLiteral("知らないフィールド「%1」です。dump がフィールドの番号と名前を表示します").arg(key));
             refused = true;
         } else if (seen.contains(number)) {
-            err(QStringLiteral("field %1 (\"%2\") is given twice").arg(number).arg(key));
+            err(QStringLiteral("フィールド %1（「%2」）が 2 回指定されています").arg(number).arg(key));
             refused = true;
         } else {
             // A value fits its field or not whatever the file holds: every one is checked
@@ -176,7 +229,7 @@ int set(const QString& path, const QStringList& assignments) {
         changes.append({number, a.mid(eq + 1)});
     }
     if (refused) {
-        err(QStringLiteral("%1: nothing is written").arg(path));
+        err(QStringLiteral("%1: 何も書いていません").arg(path));
         return 1;
     }
 
@@ -184,16 +237,16 @@ int set(const QString& path, const QStringList& assignments) {
     SettingsRecord record;
     SettingsReadResult result;
     if (!load(path, bytes, record, result)) {
-        err(QStringLiteral("%1: nothing is written").arg(path));
+        err(QStringLiteral("%1: 何も書いていません").arg(path));
         return 1;
     }
     // Writing the record back would drop what it does not hold: refuse rather than lose it.
     if (result.extension == SettingsExtension::Ignored) {
-        err(QStringLiteral("%1: %2; nothing is written").arg(path, result.extensionNote));
+        err(QStringLiteral("%1: %2。何も書いていません").arg(path, result.extensionNote));
         return 1;
     }
     if (result.end < bytes.size()) {
-        err(QStringLiteral("%1: %2 bytes after the extension block are unknown to this tool; nothing is written")
+        err(QStringLiteral("%1: 拡張ブロックの後の %2 バイトはこのツールの知らないものです。何も書いていません")
                 .arg(path)
                 .arg(bytes.size() - result.end));
         return 1;
@@ -201,8 +254,8 @@ int set(const QString& path, const QStringList& assignments) {
     const qint64 standardEnd = result.end - (result.extension == SettingsExtension::Read ? SettingsExtensionSize : 0);
     const QStringList notKept = fieldsNotKept(bytes.left(standardEnd), record, seen);
     if (!notKept.isEmpty()) {
-        err(QStringLiteral("%1: bytes that Shift-JIS has no character for would not be written back as they are, "
-                           "in %2; nothing is written (set those fields too to write them anew)")
+        err(QStringLiteral("%1: %2に Shift-JIS の文字のないバイトがあり、そのままでは書き戻せません。"
+                           "何も書いていません（それらのフィールドも設定すれば新しく書きます）")
                 .arg(path, notKept.join(QStringLiteral(", "))));
         return 1;
     }
@@ -231,9 +284,16 @@ int defaults(const QString& path) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelmora-settings"));
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2)
-        return usage();
+    int rc = ExitDone;
+    if (standardOption(args, helpText, rc))
+        return rc;
+    if (args.isEmpty())
+        return usageError(QStringLiteral("コマンド（dump、get、set、defaults）がありません"));
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1Char('-')))
+            return usageError(QStringLiteral("不明なオプション %1").arg(a));
     const QString& command = args[0];
     if (command == QLatin1String("dump") && args.size() == 2)
         return dump(args[1]);
@@ -243,5 +303,8 @@ int main(int argc, char* argv[]) {
         return get(args[1], args[2]);
     if (command == QLatin1String("set") && args.size() >= 3)
         return set(args[1], args.mid(2));
-    return usage();
+    static const QStringList commands{"dump", "get", "set", "defaults"};
+    if (!commands.contains(command))
+        return usageError(QStringLiteral("不明なコマンド %1").arg(command));
+    return usageError(QStringLiteral("%1 の引数の数が正しくありません").arg(command));
 }

@@ -26,21 +26,35 @@ bool writeOut(const QString& text) {
     const bool ok = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) == static_cast<size_t>(bytes.size()) &&
                     std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!ok)
-        err(QStringLiteral("cannot write to standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        err(QStringLiteral("標準出力に書き込めません: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     return ok;
 }
 
-int usage() {
-    err(QStringLiteral(
-        "usage:\n"
-        "  zelmora-ticket info PLUGIN.4SP\n"
-        "      the property list and remarks as the options page shows them\n"
-        "  zelmora-ticket render PLUGIN.4SP --stop NAME --ticket N --route N --row N\n"
-        "                 [--company K] [--date TEXT] [--time TEXT] -o OUT.png\n"
-        "      the ticket as the control panel previews it; the date and time default to now\n"
-        "      (MM-DD-YYYY, HH:MM:SS), the company K to the first (0 is the first)"));
-    return 2;
-}
+const QString helpText = QStringLiteral(
+    "使い方:\n"
+    "  zelmora-ticket info PLUGIN.4SP\n"
+    "      プロパティの一覧と特記事項を、\n"
+    "      オプション画面と同じように表示する\n"
+    "  zelmora-ticket render PLUGIN.4SP --stop NAME --ticket N --route N --row N\n"
+    "                 [--company K] [--date TEXT] [--time TEXT] -o OUT.png\n"
+    "      操作盤のプレビューと同じ整理券を PNG ファイルに描く\n"
+    "\n"
+    "オプション:\n"
+    "  --stop NAME     乗車した停留所の名前\n"
+    "  --ticket N      整理券番号（-32768 から 32767）\n"
+    "  --route N       系統番号（0 から 2147483647）\n"
+    "  --row N         運賃表の行（1 から 32767）\n"
+    "  --company K     会社（0 が最初、既定は最初）\n"
+    "  --date TEXT     日付（MM-DD-YYYY、既定は今日）\n"
+    "  --time TEXT     時刻（HH:MM:SS、既定は今）\n"
+    "  -o OUT.png      書く PNG ファイル\n"
+    "  --help          この使い方を表示して終わる\n"
+    "  --version       版を表示して終わる\n"
+    "\n"
+    "終了コード:\n"
+    "  0  完了\n"
+    "  1  失敗（読めないプラグイン、書き込めないファイル）\n"
+    "  2  使い方の誤り\n");
 
 // The plugin, or the program's message and the reason on stderr.
 std::shared_ptr<const TicketPlugin> loadOrSay(TicketPlugins& plugins, const QString& path) {
@@ -53,8 +67,11 @@ std::shared_ptr<const TicketPlugin> loadOrSay(TicketPlugins& plugins, const QStr
 }
 
 int info(const QStringList& args) {
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1Char('-')))
+            return usageError(QStringLiteral("不明なオプション %1").arg(a));
     if (args.size() != 1)
-        return usage();
+        return usageError(QStringLiteral("info には PLUGIN.4SP をひとつ指定します"));
     TicketPlugins plugins;
     const std::shared_ptr<const TicketPlugin> p = loadOrSay(plugins, args.at(0));
     if (!p)
@@ -73,7 +90,7 @@ bool number(const QStringList& args, int& i, qint64 lo, qint64 hi, qint64& value
     if (i + 1 < args.size())
         value = args.at(i + 1).toLongLong(&ok);
     if (!ok || value < lo || value > hi) {
-        err(QStringLiteral("%1 needs a number from %2 to %3").arg(args.at(i)).arg(lo).arg(hi));
+        err(QStringLiteral("%1 には %2 から %3 の数を指定します").arg(args.at(i)).arg(lo).arg(hi));
         return false;
     }
     ++i;
@@ -121,30 +138,31 @@ int render(const QStringList& args) {
         } else if (path.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
             path = a;
         } else {
-            return usage();
+            return usageError(a.startsWith(QLatin1Char('-')) ? QStringLiteral("不明なオプションか値のないオプション %1").arg(a)
+                                                             : QStringLiteral("余分な引数 %1").arg(a));
         }
     }
     if (path.isEmpty() || output.isEmpty() || !stop || !ticket || !route || !row)
-        return usage();
+        return usageError(QStringLiteral("render には PLUGIN.4SP、--stop、--ticket、--route、--row、-o を指定します"));
 
     TicketPlugins plugins;
     const std::shared_ptr<const TicketPlugin> p = loadOrSay(plugins, path);
     if (!p)
         return 1;
     if (p->info.CanBarcode == 1 && barcodeData(*p, d.route, d.ticket).isEmpty())
-        err(QStringLiteral("note: no barcode: it carries ticket numbers %1..%2 and routes 1..%3")
+        err(QStringLiteral("注意: バーコードはありません。バーコードに入るのは整理券番号 %1 から %2、系統 1 から %3 です")
                 .arg(p->info.StopFrom)
                 .arg(p->info.StopTo)
                 .arg(p->info.RouteMax));
     if (d.company >= p->companies.size() && !p->companies.isEmpty())
-        err(QStringLiteral("note: the plugin has %1 companies; the first is drawn").arg(p->companies.size()));
+        err(QStringLiteral("注意: プラグインの会社は %1 社です。最初の会社を描きます").arg(p->companies.size()));
 
     const QImage image = renderTicket(*p, d);
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     if (!image.save(&buf, "PNG")) {
-        err(QStringLiteral("%1: the picture could not be encoded as PNG").arg(output));
+        err(QStringLiteral("%1: 画像を PNG にできませんでした").arg(output));
         return 1;
     }
     // Only over a regular file, and all or nothing: a failure leaves no partial file.
@@ -163,13 +181,17 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelmora-ticket"));
     QStringList args = app.arguments().mid(1);
+    int rc = ExitDone;
+    if (standardOption(args, helpText, rc))
+        return rc;
     if (args.isEmpty())
-        return usage();
+        return usageError(QStringLiteral("コマンド（info、render）がありません"));
     const QString command = args.takeFirst();
     if (command == QLatin1String("info"))
         return info(args);
     if (command == QLatin1String("render"))
         return render(args);
-    return usage();
+    return usageError(QStringLiteral("不明なコマンド %1").arg(command));
 }
