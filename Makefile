@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands: `make run` and `make test`. Both install what the machine lacks first.
 BUILD ?= build
 CMAKE_FLAGS ?=

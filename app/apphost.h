@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real host: cue sounds and Japanese speech from the sound module, message boxes and
 // the host library's dialogs, the system clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, parsed with QCommandLineParser on the raw arguments so that no
 // application object (and no window system) is needed for --help and --version.
 #include "commandline.h"

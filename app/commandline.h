@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line: --help and --version answer without a display, an unknown
 // option or an argument is refused; Qt's own options (-platform, -style, ...) pass on to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The composition of the program: its three windows over one simulation and one host,
 // the session that runs the program's procedures through the windows' ports, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work that waits until a window is first on the screen, so that the window's first paint
 // and the window manager's handling of it go first.

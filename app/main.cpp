@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: one simulation on the real host, its windows, and the event loop.
 #include <QApplication>
 

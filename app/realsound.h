@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound inside the module: cue sounds on SDL, the Japanese speech with its voice dialog.
 

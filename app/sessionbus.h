@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The session bus at the start, on the desktops where Qt's accessibility bridge connects
 // to it. With no bus address set, libdbus looks for a bus by forking the program to run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock file and the local socket of one program per user and settings folder.
 #include "singleinstance.h"
 

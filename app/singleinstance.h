@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One program per user and settings folder: the first start holds a lock file in the
 // settings folder and listens on a local socket; a later start finds the lock held, asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window pixels over the X11 socket instead of Qt's shared-memory window buffers. With
 // those buffers every repaint of pixels sent in the previous repaint waits for a reply

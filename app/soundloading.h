@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading the sound module, the first of some candidate files that loads, and making its
 // sound. By default on a thread of its own, started at once, so that the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real host's sound, a module of its own: the cue sounds (SDL2, SDL2_mixer, FluidSynth)
 // and the Japanese speech (MeCab, espeak-ng) bring some fifty libraries with them. The

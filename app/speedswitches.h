@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The switches of the mechanisms the program carries only for speed, read once from the
 // environment at the start. Each variable set to anything but "" or "0" turns its

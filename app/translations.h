@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the standard buttons of message boxes, the pickers' captions and
 // buttons) in Japanese, whatever the system's locale: the program is Japanese.

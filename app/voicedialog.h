@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The speech engine's voice settings dialog ("音声の調節"): speaking rate, pitch and
 // volume, each applied the moment its slider moves.

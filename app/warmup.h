@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work of the start that needs no window, begun on threads of its own so that the UI
 // thread finds it done when it gets there:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built-in panel face: the face of a bus fare display with its notice, the stop-name
 // window and the grid of fare cells in rows of six, 644 × 351 with the standard four rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user's panel picture (BMP, GIF or JPEG) as read from its file.
 

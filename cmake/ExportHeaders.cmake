@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zelmora_export_headers(TARGET [FOLDER dir])
 #
 # Makes the headers of one source folder (FOLDER, by default the current one) the headers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Backlight modes and panel pictures: each mode (0 OFF, 1 ON1, 2 ON2) has its own panel
 // picture, built in or a user image, and its own ticket-number label colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stop-name line without any drawing: how a name is cut into cells and placed on
 // the dot surface, which face each cell takes, and where a scrolling surface stands

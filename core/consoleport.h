@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The control panel as the core drives it: the route entry and its display, the usable
 // state of the step and input controls, the announcement group, the ticket preview with

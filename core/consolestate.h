@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the control panel's own controls hold, as data: the widgets show it and report
 // changes to it, and the settings file's section 7 is read from and written to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text preparation of a digit cell: which characters its positions light. Both kinds of
 // the cell prepare the same working copy of `Value`; they differ only in how they place it.

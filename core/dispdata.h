@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DispData: puts one row of the fare table on the fare panel and the ticket preview.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a route's fare data file into the fare table (layout in faretable.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host: the platform services the program's logic uses, as one struct of small
 // interfaces. The program passes the real ones (app/), tests one recording stub. Owners

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of keeping a window on the screens.
 #include "onscreen.h"
 

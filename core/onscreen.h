@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping a window reachable: a place restored from the settings, or left on a screen
 // that went away, is pulled onto the nearest screen.

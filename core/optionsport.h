@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog "オプション" as the core uses it: its load step, restoring stored
 // option values through it (its plugin page shows the stored plugin), and opening it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The option values that are read at their moment of use (folders, information digits,
 // next-stop prefix, cue sounds, ticket preview), and the look settings. The options

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fare panel as the core drives it: its fare cells (as many as the panel has), the
 // ticket-number labels, the stop-name line, the panel picture and label colour, the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fare panel's zoom, kept beside the settings file in a small file of its own
 // (UTF-8 text, one line "zoom=1.5"), outside the settings record's byte layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folder texts as the options store them use "\" as the separator; these helpers build
 // file names by the program's rule and turn them into paths for this platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Route setting and stop stepping: what the control panel's "リセット", "データ送り",
 // "データ戻し", "表示消去", keypad and digit lists do.

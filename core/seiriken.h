@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the ticket-number labels above the fare cells, in the twelve numbering styles:
 // the 24 of the standard panel, and past 24 (a larger panel, or the pages of a long

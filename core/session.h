@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's procedures over one simulation, its host and the windows' ports: the
 // start in its steps, applying the look (SetProp), the settings file in and out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings record: the settings as the settings file holds them, in eleven sections,
 // in file order, and the extension block after them. Sections 1 to 6 are the option values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's state, owned by the program and passed down: the fare table with the
 // route state, the option values, the console's state, the announcements and the colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real clock: the system's date and time, continuations on Qt timers of the thread's
 // event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tapecontrol.h"
 
 TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The announcement controls. "送り" gives the next announcement, "戻し" the previous one:
 // the current row of the announcement table moves, a pre-announcement cue sound plays

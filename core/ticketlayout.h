@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fare panel's ticket layout, an extension kept in the settings file's extension
 // block: the standard 24 cells (the default), the 24 cells turning pages of 24 tickets,

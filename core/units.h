@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window places and sizes are given in units of 1/1440 inch: 15 units to a pixel at 96 dpi.
 // Every window and dialog converts through these, so the scale lives in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value a digit cell shows: nothing, an integer, a real number or a text, kept as the
 // caller gave it. Tests on it accept numbers and texts that read as a number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 100 of the host library: the digit settings dialog "数字表示の設定" of a fare cell,
 // which a double-click on a fare cell opens (DegitControl::ShowSetDlg); after OK the panel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog 110 of the host library: the version box "バージョン情報", which the console's
 // "ﾊﾞｰｼﾞｮﾝ" button opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host library's pickers: colour, file, folder and date. The colour, file and folder
 // pickers carry the library's prefix Zelmora3; the date picker is its dialog 111.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog "オプション": six pages of controls over the simulation's option
 // values. The values are the live store: every change in a control is written through at

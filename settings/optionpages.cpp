@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six pages of the options dialog: their controls, places and connections. Places
 // are in units of 1/1440 inch inside each page (8000 × 5000).
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options dialog's own kinds of control: colour buttons, toggle buttons with a
 // wrapped caption, option buttons with a wrapped caption, and the places of the lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window manager hints that only X11 has: where the program runs on another platform
 // (or was built without xcb) these do nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Motif hints on X11, written through Qt's own xcb connection.
 #include "x11hints.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The espeak-ng synthesiser with its Japanese voice "ja", producing 16-bit mono PCM.
 // espeak-ng keeps its state in the library, so there is one instance for the whole run;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Japanese text to its spoken form, for a synthesiser that reads kana but not kanji.
 //

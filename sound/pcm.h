@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plain audio data helpers: RIFF wave images, the length of a MIDI file's music, and
 // cutting the release tail that a MIDI synthesiser leaves after the music.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sdlaudio.h"
 
 #define SDL_MAIN_HANDLED

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio output device (SDL2 + SDL2_mixer), shared by the cue sounds and the speech.
 //

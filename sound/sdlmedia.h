@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The media service on SDL2_mixer: each alias is a device with a mixer channel of its own.
 // Wave files play as they are; MIDI files are rendered into a sound through FluidSynth

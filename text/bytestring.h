@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-string helpers: lengths and slices of a text measured in its Shift-JIS (CP932)
 // bytes. A character CP932 lacks counts as the one byte '?'.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion between Unicode text and Shift-JIS (code page 932), the byte form
 // used by the fare data, announcement and settings files.

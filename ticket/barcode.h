@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The barcodes of a ticket: which digits they carry and their bars, made by ZXing-C++.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Choosing a ticket plugin (SetPlgin): the plugin's description for the options page
 // "整理券プレビュー", and the preview picture's size and company list on the control panel.

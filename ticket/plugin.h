@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A ticket plugin (.4SP): a hand-written, declarative description of a numbered ticket
 // (整理券) in UTF-8 TOML, format "zelmora-ticket" version 1 (docs/ticket-plugins.md).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host library's ticket plugin operations over .4SP files: the description, the
 // remarks, the company names and drawing a ticket. A file is read again at every call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of the property list "上記プラグインのプロパティ：" for a plugin description.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program measured from outside, on a private Xvfb server with openbox, each
 # figure beside a reference measured in the same run:
 #   start until both windows are mapped          (a minimal Qt Widgets program)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the program, the tests and `make deb` need
 # (and `make dpkg` / `make debsrc`, the package from debian/).
 # Fast path: one dpkg-query over the list; apt-get runs only when something is missing.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon's PNG sizes from its SVGs into packaging/icons/ (they are
 # checked in, so a build needs no SVG renderer). Needs rsvg-convert (Debian: librsvg2-bin).
 # The 16-pixel icon has a drawing of its own on a 16-pixel grid; the others are the main

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the fare panel with the sample route set and of the control panel, as the
 # README shows them. Runs the program on a private Xvfb server with openbox, sets route 12
 # from section 1 on the keypad with xdotool (系統, 1 2, 区間, 1, Enter), steps a few stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Japanese system faces the windows ask for by name, mapped to installed faces:
 // "ＭＳ Ｐゴシック" → IPA P Gothic, "ＭＳ ゴシック" → IPA Gothic, "ＭＳ 明朝" → IPA Mincho, and the

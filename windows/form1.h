@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fare panel: a borderless, round-cornered picture of the display with its fare cells
 // (24, or 30, 36 or 48 on a taller panel, in rows of six), their ticket-number labels, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fare panel's port: what the core asks of the panel, on the panel's controls.
 #include <QCoreApplication>
 

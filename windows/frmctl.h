@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The control panel (集中操作盤): route and section entry by digit lists or keypad,
 // "リセット", stepping, display clear, backlight, scroll sliders, late-night fare, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel's port: what the core asks of the console, on the console's controls.
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screens' areas and their changes, from QGuiApplication.
 #include "screens.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the user-interface thread is busy in one go while a route is set and while a
 // stop is stepped with a synchronous sound: each piece between two returns to the event
 // loop is timed on its own (the program on the recording host, offscreen windows). The

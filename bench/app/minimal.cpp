@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // References for the whole-program benchmark: a minimal Qt Widgets window ("minimal"),
 // and with --naive-scroll a naive scroller that moves a text by one pixel on a 1 ms timer
 // and repaints the whole window every time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak: the program driven for a long time on the recording host's clock (no real
 // waits), then announcements spoken into the audio output. Resident memory must stay
 // level: after 100,000 steps and 1,000 route settings within 2 MB of what it was after

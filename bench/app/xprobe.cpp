@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program measured from outside, on the X server, for `make bench-gui`:
 //   zelmora-xprobe key-to-pixel KEYSYM [X Y W H]
 //       waits until the area (default: the whole screen) has kept still for 100 ms, presses

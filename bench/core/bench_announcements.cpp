@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading announcement files that are damaged or hostile by their size: the limits keep
 // the time and memory of a load bounded (the largest accepted file, one just past the
 // line limit, one past the byte limit, one long announcement).

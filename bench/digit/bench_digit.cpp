@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redrawing the fare panel's 24 digit cells (88 x 34 px, style 2, four digits) after their
 // values change: the work of one panel update. Budget: all 24 within 2 ms.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the stop-name line: rasterising a whole name, one cell, and one scroll frame.
 #include <benchmark/benchmark.h>
 

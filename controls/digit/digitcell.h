@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seven-segment digit cell in its two kinds: `M_DegitEm` (the fare panel's cells, a
 // scaled picture that always fills the control) and `M_Degit` (the options preview, a fixed

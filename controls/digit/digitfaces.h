@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seven-segment faces the digit cells ask for by name: "M_DegitA", "M_DegitB" and
 // "M_DegitC". This system provides them as font substitutes for the DSEG7 families, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the digits of a cell go. Every number of the cell layout lives here.
 

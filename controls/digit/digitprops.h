@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The property store of a digit cell: the named values its window's layout keeps for it.
 // A cell reads them when its window builds it (no limits, no redraw) and writes them when

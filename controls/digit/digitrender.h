@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing of a digit cell into an image: a dim "8" in every position in the unlit colour,
 // the lit text over it in the lit colour, on the background colour.

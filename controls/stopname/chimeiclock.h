@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time source of the stop-name scrolling. The real one counts milliseconds of a
 // monotonic clock; tests pass a manual one and advance it instead of waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ChimeiCtl_KX: the one-line dot-matrix stop-name display of the fare panel, 390 × 39
 // ("Chimei": place name, the stop name). `_KX` is a suffix kept from the control's original

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows stop-name lines side by side for looking at the dots by eye.
 //   chimei_view           a gallery: still names, both prefix modes, every FontMode, bold
 //   chimei_view --one     a single line scrolling a long name at the default speed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turning characters into dots: a cell is printed unsmoothed on a small white sampling
 // surface (Picture3), its 14 × 14 pixels are read back, and every pixel that is exactly

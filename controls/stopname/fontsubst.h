@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stop-name line asks for the Windows faces "ＭＳ ゴシック" and "ＭＳ 明朝". Where
 // they are missing (fontconfig maps them to a Latin face), IPA Gothic and IPA Mincho take

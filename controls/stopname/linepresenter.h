@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving a scrolling stop name on screen from a thread of its own. A frame of the line
 // is a small change (a shift and a column or two), but through the event loop every frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 presenter: a thread with a connection of its own puts a child window over the
 // line and moves the text in it. The child holds no input (clicks fall through to the
 // panel) and is drawn from a pixmap of the whole line, so an uncovered part is copied back

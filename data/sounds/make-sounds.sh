@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the sample cue sounds: a two-tone chime as wave audio (sox) and the same
 # chime as a one-track MIDI file (written byte by byte).
 set -eu

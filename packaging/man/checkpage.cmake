@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A generated manual page: it exists, has its sections, and groff formats it (UTF-8 input
 # through preconv) with every warning on and none given.
 if(NOT EXISTS ${PAGE})

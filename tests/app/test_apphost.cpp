@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real host: cue sounds on the real output (from the sound module it loads) whose
 // synchronous end arrives as a continuation on the event loop, and the speech engine it
 // hands out, with the module loaded on its own thread or at its first use.

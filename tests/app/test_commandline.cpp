@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: which argument lists start the program, and what the others print
 // and return.
 #include <QTest>

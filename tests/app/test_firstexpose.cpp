@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that waits for a window's first expose: it runs once, after the expose and its
 // delay, or at the latest time for a window never shown; a dropped watcher runs nothing.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a session bus can be found or started, from the address, the runtime folder's
 // socket and the launcher's folders.
 #include <QFile>

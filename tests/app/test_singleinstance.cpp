@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per user and settings folder: the lock, the raise sent to the first, the
 // lock of a program that is gone taken over, and the socket names of different folders.
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed switches read from the environment: each variable turns its own mechanism
 // off when set to anything but "" or "0", and leaves the others on.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts in Japanese: after installQtTranslations the standard buttons of the
 // message boxes and of the pickers' button boxes read in Japanese, whatever the locale.
 #include <QtTest>

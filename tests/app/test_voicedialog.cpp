@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech engine's voice dialog: each slider applies at once, the values persist.
 #include <QApplication>
 #include <QSlider>

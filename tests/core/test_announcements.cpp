@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Announcement file reading (TapeLoad) and the announcement table.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backlight modes and panel pictures: which picture a mode shows, user images that are
 // missing, damaged or of another size, the error numbers and their messages, and the
 // label colour that follows the mode also after an error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pulling a window onto the screens: which area, and where in it.
 #include <QTest>
 

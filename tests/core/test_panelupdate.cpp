@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fare panel update (DispData) and the ticket-number label texts.
 #include <QtTest>
 

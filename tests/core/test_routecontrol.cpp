@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Route setting, stepping, display clear and the keypad, against the recording host and
 // the recording panel and console, which write into the same log.
 #include <QtTest>

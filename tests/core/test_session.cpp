@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's procedures on the recording host and windows, without a widget: the
 // start in its order, the look, the settings file in and out, the console's state, the
 // options and version boxes, and the quit sequence.

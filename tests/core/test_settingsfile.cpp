@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: its byte layout, a round trip of every field, the extension block,
 // damaged and short files, editing a field as the tools do, the atomic save and where the
 // file lives.

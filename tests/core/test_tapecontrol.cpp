@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The announcement controls: TapeInit, the "送り" / "戻し" / "■" / "調整" buttons, on the
 // recording host, with the recording console and a fare stepper writing into the host's log.
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The digit cell's interface: setter limits and which setters redraw, the lamp test, the
 // property store, the settings dialog and the double-click event, for both kinds.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The digit cell's pixels: lit segments only in the positions that light, each lit position
 // drawn exactly as its glyph alone, every segment of the lamp test visible, the positions
 // spread over the full width at any size and ratio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a digit cell lights: the value tests, the zero rule, leading zeros, shift and the
 // positions, as pure functions on values.
 #include <QtTest>

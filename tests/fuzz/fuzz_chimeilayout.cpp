@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the stop-name layout with the names a damaged fare file can hold: any bytes,
 // decoded as the fare reader decodes them, laid out with and without the prefix.
 #include <QByteArray>

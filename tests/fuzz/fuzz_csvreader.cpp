@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the strict CSV reader must take any bytes (any encoding, quotes, line
 // ends) without crashing or reading out of bounds, always move on, and place every field
 // and fault on a real line and column.

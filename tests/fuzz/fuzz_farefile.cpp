@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the fare data reader must take any bytes without reading past the
 // end, crashing or allocating by a forged count.
 #include <QBuffer>

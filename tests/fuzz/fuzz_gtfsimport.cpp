@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: a GTFS-JP import from any bytes. The input is cut at 0xFF bytes into the
 // feed's files (stops, routes, trips, stop_times, fare_attributes, fare_rules,
 // translations); whatever they hold, the import ends with files or with a message, never a

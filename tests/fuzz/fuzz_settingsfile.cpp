@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the settings file reader: any bytes read field by field, never past the end, the
 // extension block after section 11 included.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the announcement file reader must take any bytes (any encoding damage,
 // quotes, line ends, numbers) without crashing, reading out of bounds or losing its count.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the ticket plugin reader must take any bytes (TOML or not, any
 // nesting, any numbers and texts) without crashing, and what it accepts must be
 // consistent: sizes in range, as many companies as CorpCount, as many barcodes as

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target of a fuzzing build for a bounded time each, from the seed corpus
 # in tests/fuzz/seeds/<target>/ plus what earlier runs found. Fails on the first crash,
 # leak, sanitizer report or input slower than a second.

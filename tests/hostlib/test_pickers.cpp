@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host library's pickers on Qt's dialogs: the filter list conversion, the colour
 // picker's custom-colour table, and the file and folder pickers with Japanese paths.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: every stored control at first start and after a restore, the
 // restore's order and its option, list and check rules, the enabling rules by clicks, the
 // pages, "OK", and the buttons that open the host's pickers, on the recording host.

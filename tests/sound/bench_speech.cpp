@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long an announcement takes: from pressing "送り" to the first audible sample of a
 // 20-character announcement reaching the audio output (the real engine on the real, or
 // dummy, output), and the parts of it that run on the user-interface thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound player: slot rules on a recording media service, the MIDI helpers, and the
 // real SDL output (the dummy driver when there is no sound card, which plays in real time).
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech: the kana reading (MeCab), the markup, the real synthesiser (espeak-ng), the real
 // engine on the audio output and the voice settings file.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop-name line as data: cell placement, the face rules, the replacements and the
 // scroll arithmetic.
 #include <QtTest>

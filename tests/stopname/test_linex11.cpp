@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scrolling stop name on a real X server (run under Xvfb and openbox): the presenter's
 // thread moves it while the event loop sleeps, and what the screen shows is what the
 // control paints at the edge the presenter reports; changes, covering windows, hiding and

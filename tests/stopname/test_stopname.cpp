@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dot rasteriser (sampling, faces, replacements, the prefix) and the ChimeiCtl_KX
 // control (properties, property store, drawing, scrolling on an injected clock).
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real Japanese engine behind the announcement controls' interface, for benchmarks
 // and the soak that speak into the audio output (no voice dialog).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording host every test uses: cue sounds, speech, message boxes, the host
 // library's dialogs and the clock, each call written as one line of `log`. Time stands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recording windows every test of the core uses: the fare panel, the control panel
 // and the options dialog as their ports, each call written as one line of `log` (the

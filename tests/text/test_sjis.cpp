@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS conversion and the byte-string helpers.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date picker of the fixed ticket date (Call_dlg111) as a real dialog: a date taken
 // with OK or by activating it in the calendar fills year, month, weekday and day; a cancel
 // returns 0 and leaves the record zeroed.

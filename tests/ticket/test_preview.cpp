@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel's ticket preview in the composed program, on the recording host and the
 // sample route: the ticket of every stop, the date modes across a route setting and a
 // change of day, the switch off, the company list, a bad plugin choice and the copy.

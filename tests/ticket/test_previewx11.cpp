@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's preview on a real X server with a window manager (run under Xvfb and
 // openbox), keys and clicks sent through the X server: with the company list open, Return
 // and the arrows choose a company and start nothing else; the picture's menu copies it.

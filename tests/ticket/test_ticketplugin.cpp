@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ticket plugins without windows: the property list, what makes a file no plugin, the
 // placeholders, the barcode data, barcodes decoded back with ZXing's reader, the drawing
 // of numbers and texts, and plugin files that change or are hostile.

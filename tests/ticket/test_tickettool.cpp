@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-ticket run as a process: info prints what the options page shows, render draws
 // what the control panel shows (its barcode decoded back), and bad plugins, bad arguments
 // and bad output paths end with a message and a non-zero exit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # dump then build must give back the original file byte for byte.
 execute_process(COMMAND ${TOOL} dump ${ROUTE} OUTPUT_FILE ${WORK}/roundtrip.csv RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

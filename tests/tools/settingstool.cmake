@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a first-start settings file, dumps it, then dumps a cut copy that must fail.
 set(file ${WORK}/defaults.in4)
 file(REMOVE ${file})

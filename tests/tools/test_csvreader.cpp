@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strict CSV reader: what it reads from the files real feeds and spreadsheets write,
 // and where it says a damaged file goes wrong.
 #include <QtTest>

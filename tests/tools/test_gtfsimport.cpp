@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GTFS-JP import on a small synthetic feed of our own (tests/tools/gtfs/feed): the fare
 // table row by row against one computed by hand, the announcements in both layouts of
 // translations.txt, the choice of trip, zone fare rules, archives, and the refusals with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-route import-gtfs and zelmora-say run as processes on the synthetic feed: what
 // they write, that a failure leaves the output folder exactly as it was, and the whole way
 // from a feed to a route that `check` loads and to the readings the voice speaks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route CSV form: parsing, building with its refusals and warnings, and the dump/build
 // round trip.
 #include <QBuffer>

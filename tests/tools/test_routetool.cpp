@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-route run as a process on damaged and hostile inputs: exit code, what it says on
 // stderr, and what is left at the output path.
 #include <QBuffer>

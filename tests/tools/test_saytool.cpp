@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-say as a process: the reading it prints is the one the voice speaks (user
 // dictionary, numbers, ruby), the WAV files follow the voice settings, and a bad
 // announcement file or an impossible output writes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-settings run as a process: get and set by a field's number or name, several
 // fields at once, and refusals that leave the file as it was.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every tool does alike, run as a process: --help and --version anywhere on the
 // command line, usage errors with exit code 2, every message line starting with the tool's
 // name; and the files of another kind each tool names as such.

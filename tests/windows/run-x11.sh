@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program on a private Xvfb server with the openbox window manager, so that
 # window placement and moves behave as on a desktop.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog and the quit question on a real X server with a window manager (run
 // under Xvfb and openbox): the dialog asks for a title bar only and does not offer to be
 // minimised; minimised anyway, a real click on the fare panel or the console brings it

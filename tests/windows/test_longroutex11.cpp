@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long routes on a real X server with a window manager (run under Xvfb and openbox): a
 // route of 26 tickets on the page layout shows tickets 25 and 26 with their fares on page
 // 2 at every stop; a route of 40 tickets on the 48-cell panel shows all 40 at once. What the test reads is what the screen shows: each cell is compared

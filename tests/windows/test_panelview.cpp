@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fare panel's view: zoom by halves, full screen centred on black, the built-in face
 // drawn sharp at every scale, the panel menu and its keys, the zoom file kept beside the
 // settings file, and the panels of 24, 30, 36 and 48 cells with the page mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fare panel and console on a real X server with a window manager (run under Xvfb
 // and openbox): the manager's placement does not move the panel from the screen's top
 // left corner, the console sits at the bottom right, both carry the icon the start was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fare panel and the control panel as real windows (offscreen): the start sequence,
 // route setting from the keypad with the lamp test, the digit settings for all cells,
 // dragging, sliders, input frames, the options dialog and the quit question, on the

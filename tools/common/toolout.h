@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every tool prints: message lines on standard error in UTF-8, each starting with the
 // tool's name; --help and --version; the exit codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the built-in panel image at 1× as a PNG; the checked-in GIF is made from it (see
 // assets/README.md).
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict reader of comma-separated text (RFC 4180) in UTF-8, record by record, that keeps
 // where each field stands so that a message can name the line and the column.

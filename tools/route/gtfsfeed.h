@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files of a GTFS feed, read from a folder or a .zip archive into memory.
 //

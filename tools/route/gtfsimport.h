@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One trip of a GTFS-JP feed as a route's fare data file and announcement file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-route: dump, build and check route fare data files (.hy3), and make a route
 // from a GTFS-JP feed.
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CSV form of a route for people who make route data: UTF-8, an optional header row,
 // then one row per stop: stop name, ticket number, value columns 1..150.

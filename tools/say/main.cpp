@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-say: what the announcement voice says, as katakana text or as WAV files, with the
 // program's own reader (MeCab, the user dictionary, numbers, ruby) and voice (espeak-ng).
 #include <QCoreApplication>

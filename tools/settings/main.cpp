@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-settings: read and write the program's settings file (.in4).
 #include <QCoreApplication>
 #include <QDate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelmora-ticket: check a ticket plugin (.4SP) and draw its ticket to a PNG, as the program
 // does, so that a plugin can be written and seen without the program.
 #include <QBuffer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows 24 fare cells as the fare panel places them, with sample fares, and the options
 // preview cell below. "--lamp" lights every digit; "--save FILE" writes a picture and quits.
 // Double-clicking a cell opens the digit settings dialog and applies its choice to all cells.
