@@ -58,7 +58,7 @@ QString checkBarcodeLayout(const TicketPlugin& p) {
         return QString();
     const int length = static_cast<int>(barcodeModules(p.barcode.symbology, QString(barcodeDigits(p), QLatin1Char('0'))).size());
     if (length == 0)
-        return QStringLiteral("the barcode data cannot be encoded");
+        return QStringLiteral("バーコードのデータを符号にできません");
     for (const TicketItem& it : p.items) {
         if (it.type != ItemType::Barcode)
             continue;
@@ -68,7 +68,7 @@ QString checkBarcodeLayout(const TicketPlugin& p) {
         const int alongMax = it.vertical ? p.info.PrevHeight : p.info.PrevWidth;
         const int acrossMax = it.vertical ? p.info.PrevWidth : p.info.PrevHeight;
         if (start < 0 || start + along > alongMax || across < 0 || across + it.height > acrossMax)
-            return QStringLiteral("line %1: the barcode, %2 modules of %3 px with %4 blank modules on each end, does not fit in the picture")
+            return QStringLiteral("%1 行目: バーコード（%3 px の %2 モジュール、両端に %4 モジュールの余白）が画像に収まりません")
                 .arg(it.line)
                 .arg(length)
                 .arg(it.module)

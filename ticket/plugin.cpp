@@ -53,7 +53,7 @@ public:
             for (std::string_view k : keys)
                 known = known || key.str() == k;
             if (!known)
-                fail(lineOf(value), QStringLiteral("unknown key \"%1\" in %2").arg(qs(key.str()), m_where));
+                fail(lineOf(value), QStringLiteral("不明なキー \"%1\"（%2）").arg(qs(key.str()), m_where));
         }
     }
 
@@ -65,16 +65,16 @@ public:
         const toml::node* n = get(key);
         if (!n) {
             if (!fallback)
-                fail(m_line, QStringLiteral("%1 needs the key \"%2\"").arg(m_where, qs(key)));
+                fail(m_line, QStringLiteral("%1 にキー \"%2\" がありません").arg(m_where, qs(key)));
             return *fallback;
         }
         qint64 v = 0;
         if (const auto* i = n->as_integer())
             v = i->get();
         else
-            fail(lineOf(*n), QStringLiteral("\"%1\" must be a whole number").arg(qs(key)));
+            fail(lineOf(*n), QStringLiteral("\"%1\" は整数で書きます").arg(qs(key)));
         if (v < lo || v > hi)
-            fail(lineOf(*n), QStringLiteral("\"%1\" = %2 is outside %3..%4").arg(qs(key)).arg(v).arg(lo).arg(hi));
+            fail(lineOf(*n), QStringLiteral("\"%1\" = %2 は %3..%4 の範囲外です").arg(qs(key)).arg(v).arg(lo).arg(hi));
         return v;
     }
 
@@ -87,7 +87,7 @@ public:
             return b->get();
         if (const auto* i = n->as_integer(); i && (i->get() == 0 || i->get() == 1))
             return i->get() == 1;
-        fail(lineOf(*n), QStringLiteral("\"%1\" must be 0 or 1 (or false / true)").arg(qs(key)));
+        fail(lineOf(*n), QStringLiteral("\"%1\" は 0 か 1（または false か true）で書きます").arg(qs(key)));
     }
 
     QString string(std::string_view key, int maxChars, const QString& fallback) const {
@@ -100,10 +100,10 @@ public:
     static QString text(const toml::node& n, std::string_view key, int maxChars) {
         const auto* s = n.as_string();
         if (!s)
-            fail(lineOf(n), QStringLiteral("\"%1\" must be a text in double quotes").arg(qs(key)));
+            fail(lineOf(n), QStringLiteral("\"%1\" は二重引用符で囲んだ文字列で書きます").arg(qs(key)));
         const QString v = qs(s->get());
         if (v.size() > maxChars)
-            fail(lineOf(n), QStringLiteral("\"%1\" is longer than %2 characters").arg(qs(key)).arg(maxChars));
+            fail(lineOf(n), QStringLiteral("\"%1\" が %2 文字を超えています").arg(qs(key)).arg(maxChars));
         return v;
     }
 
@@ -121,7 +121,7 @@ public:
             names << QLatin1Char('"') + qs(w) + QLatin1Char('"');
             ++i;
         }
-        fail(lineOf(*n), QStringLiteral("\"%1\" must be one of %2").arg(qs(key), names.join(QStringLiteral(", "))));
+        fail(lineOf(*n), QStringLiteral("\"%1\" は %2 のいずれかで書きます").arg(qs(key), names.join(QStringLiteral("、"))));
     }
 
     // "#RRGGBB".
@@ -149,7 +149,7 @@ private:
             rgb = rgb << 4 | static_cast<quint32>(d);
         }
         if (!ok)
-            fail(lineOf(n), QStringLiteral("\"%1\" must be a colour written \"#RRGGBB\"").arg(qs(key)));
+            fail(lineOf(n), QStringLiteral("\"%1\" は \"#RRGGBB\" の形の色で書きます").arg(qs(key)));
         return rgb;
     }
 
@@ -169,7 +169,7 @@ QString asciiToml(QByteArrayView bytes, QByteArray& out) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        return QStringLiteral("not UTF-8 text");
+        return QStringLiteral("UTF-8 のテキストではありません");
     out.clear();
     out.reserve(bytes.size() + bytes.size() / 2);
     enum class In { Plain, Comment, Basic, MultiBasic, Literal, MultiLiteral } in = In::Plain;
@@ -199,7 +199,7 @@ QString asciiToml(QByteArrayView bytes, QByteArray& out) {
         switch (in) {
         case In::Plain:
             if (!ascii)
-                return QStringLiteral("line %1: a character other than ASCII outside a text in quotes or a comment").arg(line);
+                return QStringLiteral("%1 行目: 引用符で囲んだ文字列とコメントの外に ASCII 以外の文字があります").arg(line);
             if (c == u'#') {
                 in = In::Comment;
             } else if (c == u'"' || c == u'\'') {
@@ -225,7 +225,7 @@ QString asciiToml(QByteArrayView bytes, QByteArray& out) {
             } else if (c == u'\\') {
                 // An escape is copied whole; one of a character beyond ASCII is no escape.
                 if (at(i + 1) >= 0x80)
-                    return QStringLiteral("line %1: a backslash before a character other than ASCII").arg(line);
+                    return QStringLiteral("%1 行目: ASCII 以外の文字の前にバックスラッシュがあります").arg(line);
                 out += '\\';
                 if (i + 1 < n && at(i + 1) != u'\n') {
                     out += char(at(i + 1));
@@ -248,7 +248,7 @@ QString asciiToml(QByteArrayView bytes, QByteArray& out) {
                 // Up to two quotes before the closing three belong to the text.
                 const qsizetype quotes = in == In::Literal ? 1 : run(i, c);
                 if (quotes > 5)
-                    return QStringLiteral("line %1: more than five quotes in a row").arg(line);
+                    return QStringLiteral("%1 行目: 引用符が 6 つ以上続いています").arg(line);
                 out += QByteArray(quotes - (in == In::Literal ? 1 : 3), '\'');
                 out += in == In::Literal ? "\"" : "\"\"\"";
                 i += quotes - 1;
@@ -293,7 +293,7 @@ TextTemplate parseTemplate(const QString& s, int line) {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c.category() == QChar::Other_Control)
-            fail(line, QStringLiteral("a text may not hold line breaks or other control characters; use one item per line"));
+            fail(line, QStringLiteral("文字列に改行などの制御文字は書けません。1 行ごとに項目を分けてください"));
         if (c == QLatin1Char('{') && i + 1 < s.size() && s[i + 1] == QLatin1Char('{')) {
             literal += c;
             ++i;
@@ -301,18 +301,18 @@ TextTemplate parseTemplate(const QString& s, int line) {
             literal += c;
             ++i;
         } else if (c == QLatin1Char('}')) {
-            fail(line, QStringLiteral("a lone \"}\" in \"%1\"; write \"}}\" for the brace itself").arg(s));
+            fail(line, QStringLiteral("\"%1\" に対応する \"{\" のない \"}\" があります。括弧そのものは \"}}\" と書きます").arg(s));
         } else if (c == QLatin1Char('{')) {
             const qsizetype end = s.indexOf(QLatin1Char('}'), i + 1);
             if (end < 0)
-                fail(line, QStringLiteral("an unclosed \"{\" in \"%1\"; write \"{{\" for the brace itself").arg(s));
+                fail(line, QStringLiteral("\"%1\" に閉じていない \"{\" があります。括弧そのものは \"{{\" と書きます").arg(s));
             const QString name = s.mid(i + 1, end - i - 1);
             std::optional<Field> field;
             for (const FieldName& f : kFields)
                 if (name == QStringView(f.name))
                     field = f.field;
             if (!field)
-                fail(line, QStringLiteral("unknown placeholder {%1}").arg(name));
+                fail(line, QStringLiteral("プレースホルダー {%1} はありません").arg(name));
             flush();
             out.push_back({QString(), field});
             i = end;
@@ -331,18 +331,18 @@ void checkFields(const TextTemplate& t, const PlgInfo& info, int line) {
             continue;
         const auto need = [&](bool ok, const char* name, const char* what) {
             if (!ok)
-                fail(line, QStringLiteral("the text prints %1 but %2 is 0").arg(QLatin1String(what), QLatin1String(name)));
+                fail(line, QStringLiteral("%1 が 0 なのに、文字列が%2を印字します").arg(QLatin1String(name), QString::fromUtf8(what)));
         };
         switch (*p.field) {
-        case Field::Stop: need(info.CanStopName == 1, "CanStopName", "the stop name"); break;
+        case Field::Stop: need(info.CanStopName == 1, "CanStopName", "停留所名"); break;
         case Field::Date:
         case Field::Year:
         case Field::Month:
-        case Field::Day: need(info.CanDate == 1, "CanDate", "the date"); break;
-        case Field::Time: need(info.CanTime == 1, "CanTime", "the time"); break;
-        case Field::Route: need(info.CanRoute == 1, "CanRoute", "the route number"); break;
-        case Field::Company: need(info.CorpCount >= 1, "CorpCount", "the company"); break;
-        case Field::Barcode: need(info.CanBarcode == 1, "CanBarcode", "the barcode data"); break;
+        case Field::Day: need(info.CanDate == 1, "CanDate", "日付"); break;
+        case Field::Time: need(info.CanTime == 1, "CanTime", "時刻"); break;
+        case Field::Route: need(info.CanRoute == 1, "CanRoute", "系統番号"); break;
+        case Field::Company: need(info.CorpCount >= 1, "CorpCount", "会社名"); break;
+        case Field::Barcode: need(info.CanBarcode == 1, "CanBarcode", "バーコードのデータ"); break;
         case Field::Ticket:
         case Field::Row: break;
         }
@@ -367,13 +367,13 @@ PlgInfo readInfo(const Table& t) {
     p.CorpCount = static_cast<qint32>(t.integer("CorpCount", 0, MaxCompanies, 0));
     if (p.CanBarcode == 1) {
         if (p.BarcodeCount < 1)
-            fail(t.line(), QStringLiteral("CanBarcode is 1, so BarcodeCount must be 1 to %1").arg(MaxBarcodes));
+            fail(t.line(), QStringLiteral("CanBarcode が 1 なので、BarcodeCount は 1 から %1 にします").arg(MaxBarcodes));
         if (p.RouteMax < 1)
-            fail(t.line(), QStringLiteral("CanBarcode is 1, so RouteMax must be 1 or more"));
+            fail(t.line(), QStringLiteral("CanBarcode が 1 なので、RouteMax は 1 以上にします"));
         if (p.BarcodeRouteMode < 1)
-            fail(t.line(), QStringLiteral("CanBarcode is 1, so BarcodeRouteMode must be 1 (serial) or 2 (route + round-trip flag)"));
+            fail(t.line(), QStringLiteral("CanBarcode が 1 なので、BarcodeRouteMode は 1（通し番号）か 2（系統と往復フラグ）にします"));
         if (p.StopFrom > p.StopTo)
-            fail(t.line(), QStringLiteral("StopFrom %1 is above StopTo %2").arg(p.StopFrom).arg(p.StopTo));
+            fail(t.line(), QStringLiteral("StopFrom %1 が StopTo %2 より大きくなっています").arg(p.StopFrom).arg(p.StopTo));
     }
     return p;
 }
@@ -392,7 +392,7 @@ int weightOf(const Table& t) {
     }
     if (const auto* i = n->as_integer(); i && i->get() >= 100 && i->get() <= 900)
         return static_cast<int>(i->get());
-    fail(lineOf(*n), QStringLiteral("\"weight\" must be \"normal\", \"bold\" or 100..900"));
+    fail(lineOf(*n), QStringLiteral("\"weight\" は \"normal\"、\"bold\" か 100..900 で書きます"));
 }
 
 void readFont(const Table& t, TicketItem& it, bool withSize) {
@@ -409,7 +409,7 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
     const auto* typeNode = tbl.get("type");
     const auto* type = typeNode ? typeNode->as_string() : nullptr;
     if (!type)
-        fail(line, QStringLiteral("an [[item]] needs a type: \"text\", \"number\", \"line\", \"box\" or \"barcode\""));
+        fail(line, QStringLiteral("[[item]] に type（\"text\"、\"number\"、\"line\"、\"box\"、\"barcode\" のいずれか）がありません"));
     TicketItem it;
     it.line = line;
     const std::string_view ty = type->get();
@@ -420,11 +420,11 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         return static_cast<int>(t.integer(key, 1, kMaxCoord, std::nullopt));
     };
     if (ty == "text") {
-        const Table t(tbl, line, QStringLiteral("a text item"),
+        const Table t(tbl, line, QStringLiteral("type = \"text\" の [[item]]"),
                       {"type", "text", "x", "y", "align", "face", "size", "weight", "italic", "antialias", "color", "fit", "spacing"});
         it.type = ItemType::Text;
         if (!t.has("text"))
-            fail(line, QStringLiteral("a text item needs the key \"text\""));
+            fail(line, QStringLiteral("type = \"text\" の [[item]] にキー \"text\" がありません"));
         it.text = parseTemplate(t.string("text", kMaxTextChars, QString()), lineOf(*t.get("text")));
         it.x = coord(t, "x", std::nullopt);
         it.y = coord(t, "y", std::nullopt);
@@ -433,7 +433,7 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         it.fit = static_cast<int>(t.integer("fit", 0, kMaxCoord, 0));
         it.spacing = static_cast<int>(t.integer("spacing", 0, 100, 0));
     } else if (ty == "number") {
-        const Table t(tbl, line, QStringLiteral("a number item"),
+        const Table t(tbl, line, QStringLiteral("type = \"number\" の [[item]]"),
                       {"type", "text", "x", "y", "width", "height", "align", "face", "weight", "italic", "antialias", "color"});
         it.type = ItemType::Number;
         const toml::node* text = t.get("text");
@@ -445,7 +445,7 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         it.align = static_cast<Align>(t.choice("align", {kAlign[0], kAlign[1], kAlign[2]}, 1));
         readFont(t, it, false);
     } else if (ty == "line") {
-        const Table t(tbl, line, QStringLiteral("a line item"), {"type", "x", "y", "x2", "y2", "line_width", "color", "style"});
+        const Table t(tbl, line, QStringLiteral("type = \"line\" の [[item]]"), {"type", "x", "y", "x2", "y2", "line_width", "color", "style"});
         it.type = ItemType::Line;
         it.x = coord(t, "x", std::nullopt);
         it.y = coord(t, "y", std::nullopt);
@@ -455,7 +455,7 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         it.color = t.color("color", 0x000000);
         it.style = static_cast<LineStyle>(t.choice("style", {"solid", "dash", "dot"}, 0));
     } else if (ty == "box") {
-        const Table t(tbl, line, QStringLiteral("a box item"),
+        const Table t(tbl, line, QStringLiteral("type = \"box\" の [[item]]"),
                       {"type", "x", "y", "width", "height", "line_width", "color", "style", "fill", "radius"});
         it.type = ItemType::Box;
         it.x = coord(t, "x", std::nullopt);
@@ -468,9 +468,9 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         it.fill = t.optionalColor("fill");
         it.radius = static_cast<int>(t.integer("radius", 0, MaxPictureSide, 0));
     } else if (ty == "barcode") {
-        const Table t(tbl, line, QStringLiteral("a barcode item"), {"type", "x", "y", "height", "module", "orientation"});
+        const Table t(tbl, line, QStringLiteral("type = \"barcode\" の [[item]]"), {"type", "x", "y", "height", "module", "orientation"});
         if (info.CanBarcode != 1)
-            fail(line, QStringLiteral("a barcode item needs CanBarcode = 1"));
+            fail(line, QStringLiteral("type = \"barcode\" の [[item]] には CanBarcode = 1 が要ります"));
         it.type = ItemType::Barcode;
         it.x = coord(t, "x", std::nullopt);
         it.y = coord(t, "y", std::nullopt);
@@ -478,7 +478,7 @@ TicketItem readItem(const toml::table& tbl, int line, const PlgInfo& info) {
         it.module = static_cast<int>(t.integer("module", 1, 8, 1));
         it.vertical = t.choice("orientation", {"horizontal", "vertical"}, 0) == 1;
     } else {
-        fail(lineOf(*typeNode), QStringLiteral("unknown item type \"%1\"").arg(qs(ty)));
+        fail(lineOf(*typeNode), QStringLiteral("不明な項目の種類 type = \"%1\"").arg(qs(ty)));
     }
     checkFields(it.text, info, line);
     return it;
@@ -488,20 +488,20 @@ TicketPlugin readPlugin(const toml::table& root) {
     // What the file is comes first: another file's keys are no misspelling.
     const toml::node* format = root.get("format");
     if (!format || !format->as_string() || format->as_string()->get() != kFormatName)
-        fail(format ? lineOf(*format) : 1, QStringLiteral("not a ticket plugin: the file must begin with format = \"zelmora-ticket\""));
+        fail(format ? lineOf(*format) : 1, QStringLiteral("整理券プラグインではありません。ファイルの最初に format = \"zelmora-ticket\" と書きます"));
     const toml::node* version = root.get("version");
     if (!version || !version->as_integer())
-        fail(version ? lineOf(*version) : 1, QStringLiteral("the file needs version = %1").arg(PluginFormatVersion));
+        fail(version ? lineOf(*version) : 1, QStringLiteral("ファイルに version = %1 がありません").arg(PluginFormatVersion));
     if (version->as_integer()->get() != PluginFormatVersion)
-        fail(lineOf(*version), QStringLiteral("format version %1; this program reads version %2")
+        fail(lineOf(*version), QStringLiteral("version = %1 のファイルです。このプログラムが読めるのは version = %2 です")
                                    .arg(version->as_integer()->get())
                                    .arg(PluginFormatVersion));
 
-    const Table top(root, 1, QStringLiteral("the file"), {"format", "version", "remarks", "companies", "info", "barcode", "item"});
+    const Table top(root, 1, QStringLiteral("ファイルの最上位"), {"format", "version", "remarks", "companies", "info", "barcode", "item"});
     TicketPlugin p;
     const toml::node* info = top.get("info");
     if (!info || !info->as_table())
-        fail(info ? lineOf(*info) : 1, QStringLiteral("the file needs an [info] table with PrevWidth and PrevHeight"));
+        fail(info ? lineOf(*info) : 1, QStringLiteral("ファイルに PrevWidth と PrevHeight を書いた [info] テーブルがありません"));
     p.info = readInfo(Table(*info->as_table(), lineOf(*info), QStringLiteral("[info]"),
                             {"PrevWidth", "PrevHeight", "CanDate", "CanTime", "CanRoute", "CanStopName", "CanBarcode",
                              "BarcodeCount", "RouteMax", "BarcodeRouteMode", "StopFrom", "StopTo", "CorpCount"}));
@@ -511,23 +511,23 @@ TicketPlugin readPlugin(const toml::table& root) {
     if (const toml::node* list = top.get("companies")) {
         const toml::array* a = list->as_array();
         if (!a)
-            fail(lineOf(*list), QStringLiteral("\"companies\" must be a list of names, [\"...\", \"...\"]"));
+            fail(lineOf(*list), QStringLiteral("\"companies\" は名前のリスト [\"...\", \"...\"] で書きます"));
         if (a->size() > static_cast<size_t>(MaxCompanies))
-            fail(lineOf(*list), QStringLiteral("more than %1 companies").arg(MaxCompanies));
+            fail(lineOf(*list), QStringLiteral("会社が %1 社を超えています").arg(MaxCompanies));
         for (const toml::node& n : *a) {
             const QString name = Table::text(n, "companies", kMaxCompanyChars);
             if (name.trimmed().isEmpty())
-                fail(lineOf(n), QStringLiteral("a company name is empty"));
+                fail(lineOf(n), QStringLiteral("会社名が空です"));
             p.companies << name;
         }
     }
     if (p.companies.size() != p.info.CorpCount)
         fail(top.has("companies") ? lineOf(*top.get("companies")) : lineOf(*info),
-             QStringLiteral("CorpCount is %1 but %2 company names are listed").arg(p.info.CorpCount).arg(p.companies.size()));
+             QStringLiteral("CorpCount は %1 なのに、会社名が %2 社あります").arg(p.info.CorpCount).arg(p.companies.size()));
 
     if (const toml::node* bc = top.get("barcode")) {
         if (!bc->as_table())
-            fail(lineOf(*bc), QStringLiteral("\"barcode\" must be a [barcode] table"));
+            fail(lineOf(*bc), QStringLiteral("\"barcode\" は [barcode] テーブルで書きます"));
         const Table t(*bc->as_table(), lineOf(*bc), QStringLiteral("[barcode]"), {"symbology", "round_trip_flag"});
         p.barcode.symbology = t.choice("symbology", {"nw7", "codabar", "itf"}, 0) == 2 ? Symbology::Itf : Symbology::Codabar;
         p.barcode.roundTripFlag = static_cast<int>(t.integer("round_trip_flag", 0, 1, 0));
@@ -537,16 +537,16 @@ TicketPlugin readPlugin(const toml::table& root) {
     if (const toml::node* items = top.get("item")) {
         const toml::array* a = items->as_array();
         if (!a || !a->is_array_of_tables())
-            fail(lineOf(*items), QStringLiteral("drawing items are written as [[item]] tables"));
+            fail(lineOf(*items), QStringLiteral("描く項目は [[item]] テーブルで書きます"));
         if (a->size() > static_cast<size_t>(MaxItems))
-            fail(lineOf(*items), QStringLiteral("more than %1 items").arg(MaxItems));
+            fail(lineOf(*items), QStringLiteral("項目が %1 個を超えています").arg(MaxItems));
         for (const toml::node& n : *a) {
             p.items.push_back(readItem(*n.as_table(), lineOf(n), p.info));
             barcodes += p.items.back().type == ItemType::Barcode ? 1 : 0;
         }
     }
     if (p.info.CanBarcode == 1 && barcodes != p.info.BarcodeCount)
-        fail(lineOf(*info), QStringLiteral("BarcodeCount is %1 but %2 barcode items are drawn").arg(p.info.BarcodeCount).arg(barcodes));
+        fail(lineOf(*info), QStringLiteral("BarcodeCount は %1 なのに、バーコードの項目が %2 個あります").arg(p.info.BarcodeCount).arg(barcodes));
     return p;
 }
 
@@ -554,9 +554,9 @@ TicketPlugin readPlugin(const toml::table& root) {
 
 PluginParse parsePlugin(QByteArrayView bytes) {
     if (bytes.size() > MaxPluginBytes)
-        return {std::nullopt, QStringLiteral("larger than %1 KiB").arg(MaxPluginBytes / 1024)};
+        return {std::nullopt, QStringLiteral("%1 KiB を超えています").arg(MaxPluginBytes / 1024)};
     if (bytes.isEmpty())
-        return {std::nullopt, QStringLiteral("the file is empty")};
+        return {std::nullopt, QStringLiteral("ファイルが空です")};
     QByteArray ascii;
     if (const QString refused = asciiToml(bytes, ascii); !refused.isEmpty())
         return {std::nullopt, refused};
@@ -564,9 +564,9 @@ PluginParse parsePlugin(QByteArrayView bytes) {
         const toml::table root = toml::parse(std::string_view(ascii.constData(), static_cast<size_t>(ascii.size())));
         return {readPlugin(root), QString()};
     } catch (const toml::parse_error& e) {
-        return {std::nullopt, QStringLiteral("line %1: not TOML: %2").arg(e.source().begin.line).arg(qs(e.description()))};
+        return {std::nullopt, QStringLiteral("%1 行目: TOML として読めません（%2）").arg(e.source().begin.line).arg(qs(e.description()))};
     } catch (const Fault& f) {
-        return {std::nullopt, QStringLiteral("line %1: %2").arg(f.line).arg(f.message)};
+        return {std::nullopt, QStringLiteral("%1 行目: %2").arg(f.line).arg(f.message)};
     }
 }
 
@@ -574,23 +574,23 @@ bool readPluginBytes(const QString& path, QByteArray& bytes, QString& error) {
     bytes.clear();
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists()) {
-        error = QStringLiteral("no such file");
+        error = QStringLiteral("ファイルがありません");
         return false;
     }
     // A directory, a pipe or a device is never a plugin; a pipe would block the reader.
     if (!fi.isFile()) {
-        error = QStringLiteral("not a regular file");
+        error = QStringLiteral("通常のファイルではありません");
         return false;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
+        error = QStringLiteral("ファイルを開けません（%1）").arg(f.errorString());
         return false;
     }
     bytes = f.read(MaxPluginBytes + 1);
     if (bytes.size() > MaxPluginBytes) {
         bytes.clear();
-        error = QStringLiteral("larger than %1 KiB").arg(MaxPluginBytes / 1024);
+        error = QStringLiteral("%1 KiB を超えています").arg(MaxPluginBytes / 1024);
         return false;
     }
     return true;

@@ -268,48 +268,48 @@ void TestTicketPlugin::invalidFiles_data() {
     QTest::addColumn<QString>("path");      // "missing", "folder" or empty
     QTest::addColumn<QString>("reason");    // a part of the reason given
 
-    QTest::newRow("missing") << QByteArray() << "missing" << "no such file";
-    QTest::newRow("a folder") << QByteArray() << "folder" << "not a regular file";
-    QTest::newRow("empty") << QByteArray() << "" << "empty";
+    QTest::newRow("missing") << QByteArray() << "missing" << "ファイルがありません";
+    QTest::newRow("a folder") << QByteArray() << "folder" << "通常のファイルではありません";
+    QTest::newRow("empty") << QByteArray() << "" << "ファイルが空です";
     QByteArray random(4096, '\0');
     QRandomGenerator gen(15);
     for (char& c : random)
         c = static_cast<char>(gen.bounded(256));
-    QTest::newRow("random bytes") << random << "" << "not UTF-8";
+    QTest::newRow("random bytes") << random << "" << "UTF-8 のテキストではありません";
     // Plain INI lines are TOML too: the format line says what the file is.
-    QTest::newRow("an INI file") << QByteArray("[Plugin]\nWidth=100\nHeight=120\n") << "" << "not a ticket plugin";
-    QTest::newRow("invalid UTF-8") << with("試験用", "\xff\xfe") << "" << "not UTF-8";
-    QTest::newRow("Shift-JIS") << with("試験用", "\x8e\x8e\x8c\xb1") << "" << "not UTF-8";
-    QTest::newRow("ASCII but not TOML") << with("version = 1", "version == 1") << "" << "not TOML";
+    QTest::newRow("an INI file") << QByteArray("[Plugin]\nWidth=100\nHeight=120\n") << "" << "整理券プラグインではありません";
+    QTest::newRow("invalid UTF-8") << with("試験用", "\xff\xfe") << "" << "UTF-8 のテキストではありません";
+    QTest::newRow("Shift-JIS") << with("試験用", "\x8e\x8e\x8c\xb1") << "" << "UTF-8 のテキストではありません";
+    QTest::newRow("ASCII but not TOML") << with("version = 1", "version == 1") << "" << "TOML として読めません";
     // Characters that toml++ 3.3 must never be asked to class as whitespace.
-    QTest::newRow("full-width digits") << with("PrevWidth = 200", "PrevWidth = ２００") << "" << "other than ASCII";
-    QTest::newRow("kana after a value") << with("CanTime = 1", "CanTime = 1あ") << "" << "other than ASCII";
-    QTest::newRow("Latin-1 after a key") << with("CanTime = 1", "CanTime\xc2\xa7 = 1") << "" << "other than ASCII";
-    QTest::newRow("non-ASCII escaped") << with("remarks = \"試験用\"", "remarks = \"\"\"\\試\"\"\"") << "" << "other than ASCII";
-    QTest::newRow("another format") << with("zelmora-ticket", "other-ticket") << "" << "not a ticket plugin";
-    QTest::newRow("another version") << with("version = 1", "version = 2") << "" << "format version 2";
+    QTest::newRow("full-width digits") << with("PrevWidth = 200", "PrevWidth = ２００") << "" << "ASCII 以外の文字";
+    QTest::newRow("kana after a value") << with("CanTime = 1", "CanTime = 1あ") << "" << "ASCII 以外の文字";
+    QTest::newRow("Latin-1 after a key") << with("CanTime = 1", "CanTime\xc2\xa7 = 1") << "" << "ASCII 以外の文字";
+    QTest::newRow("non-ASCII escaped") << with("remarks = \"試験用\"", "remarks = \"\"\"\\試\"\"\"") << "" << "ASCII 以外の文字";
+    QTest::newRow("another format") << with("zelmora-ticket", "other-ticket") << "" << "整理券プラグインではありません";
+    QTest::newRow("another version") << with("version = 1", "version = 2") << "" << "version = 2 のファイル";
     QTest::newRow("no version") << with("version = 1", "") << "" << "version = 1";
     QTest::newRow("width below 16") << with("PrevWidth = 200", "PrevWidth = 15") << "" << "PrevWidth";
     QTest::newRow("height above 2000") << with("PrevHeight = 120", "PrevHeight = 2001") << "" << "PrevHeight";
     QTest::newRow("no width") << with("PrevWidth = 200", "") << "" << "PrevWidth";
-    QTest::newRow("fewer companies than CorpCount") << with(", \"丙観光\"", "") << "" << "CorpCount is 3 but 2";
-    QTest::newRow("more companies than CorpCount") << with("CorpCount = 3", "CorpCount = 2") << "" << "CorpCount is 2 but 3";
-    QTest::newRow("unknown placeholder") << with("{route}", "{rout}") << "" << "unknown placeholder {rout}";
-    QTest::newRow("unclosed placeholder") << with("{company}", "{company") << "" << "unclosed";
+    QTest::newRow("fewer companies than CorpCount") << with(", \"丙観光\"", "") << "" << "CorpCount は 3 なのに、会社名が 2 社";
+    QTest::newRow("more companies than CorpCount") << with("CorpCount = 3", "CorpCount = 2") << "" << "CorpCount は 2 なのに、会社名が 3 社";
+    QTest::newRow("unknown placeholder") << with("{route}", "{rout}") << "" << "プレースホルダー {rout} はありません";
+    QTest::newRow("unclosed placeholder") << with("{company}", "{company") << "" << "閉じていない \"{\"";
     // A misspelt key would otherwise be ignored and its default used.
-    QTest::newRow("misspelt key") << with("CanTime = 1", "CanTim = 1") << "" << "unknown key \"CanTim\"";
+    QTest::newRow("misspelt key") << with("CanTime = 1", "CanTim = 1") << "" << "不明なキー \"CanTim\"";
     QTest::newRow("a flag of 2") << with("CanTime = 1", "CanTime = 2") << "" << "CanTime";
-    QTest::newRow("prints the time without CanTime") << with("CanTime = 1", "CanTime = 0") << "" << "CanTime is 0";
+    QTest::newRow("prints the time without CanTime") << with("CanTime = 1", "CanTime = 0") << "" << "CanTime が 0 なのに、文字列が時刻を印字します";
     QTest::newRow("a barcode without CanBarcode")
-        << with("CanBarcode = 1", "CanBarcode = 0") << "" << "needs CanBarcode = 1";
-    QTest::newRow("BarcodeCount unlike the barcodes") << with("BarcodeCount = 1", "BarcodeCount = 2") << "" << "BarcodeCount is 2 but 1";
-    QTest::newRow("barcode beyond the picture") << with("x = 20\ny = 80", "x = 150\ny = 80") << "" << "does not fit";
-    QTest::newRow("barcode without its quiet zone") << with("x = 20\ny = 80", "x = 5\ny = 80") << "" << "does not fit";
-    QTest::newRow("unknown item type") << with("type = \"box\"", "type = \"circle\"") << "" << "unknown item type";
-    QTest::newRow("a line break in a text") << with("{stop} {date}", "{stop}\\n{date}") << "" << "line breaks";
+        << with("CanBarcode = 1", "CanBarcode = 0") << "" << "CanBarcode = 1 が要ります";
+    QTest::newRow("BarcodeCount unlike the barcodes") << with("BarcodeCount = 1", "BarcodeCount = 2") << "" << "BarcodeCount は 2 なのに、バーコードの項目が 1 個";
+    QTest::newRow("barcode beyond the picture") << with("x = 20\ny = 80", "x = 150\ny = 80") << "" << "画像に収まりません";
+    QTest::newRow("barcode without its quiet zone") << with("x = 20\ny = 80", "x = 5\ny = 80") << "" << "画像に収まりません";
+    QTest::newRow("unknown item type") << with("type = \"box\"", "type = \"circle\"") << "" << "不明な項目の種類";
+    QTest::newRow("a line break in a text") << with("{stop} {date}", "{stop}\\n{date}") << "" << "改行";
     QTest::newRow("a bad colour") << with("type = \"box\"", "type = \"box\"\ncolor = \"#12345G\"") << "" << "#RRGGBB";
     QByteArray huge = base() + "\n# " + QByteArray(MaxPluginBytes, 'x') + "\n";
-    QTest::newRow("larger than 64 KiB") << huge << "" << "larger than 64 KiB";
+    QTest::newRow("larger than 64 KiB") << huge << "" << "64 KiB を超えています";
 }
 
 void TestTicketPlugin::invalidFiles() {
@@ -376,7 +376,7 @@ void TestTicketPlugin::windowsTextAndTextsInAnyScript() {
     QByteArray late = with("remarks = \"試験用\"", "remarks = '''\n§ 試験\n「用」''' # 注意");
     late.replace("PrevWidth = 200", "PrevWidth = 15");
     const PluginParse bad = loadPlugin(late);
-    QVERIFY2(bad.error.startsWith(QStringLiteral("line 9: \"PrevWidth\" = 15")), qPrintable(bad.error));
+    QVERIFY2(bad.error.startsWith(QStringLiteral("9 行目: \"PrevWidth\" = 15")), qPrintable(bad.error));
 }
 
 void TestTicketPlugin::placeholders_data() {
@@ -600,7 +600,7 @@ void TestTicketPlugin::hostileFilesAreNoPlugins() {
     const QString fifo = m_dir.filePath(QStringLiteral("pipe.4SP"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QCOMPARE(plugins.Zelmora4_GetPlgInfo(fifo, info), 0);
-    QVERIFY(plugins.load(fifo).error.contains(QStringLiteral("not a regular file")));
+    QVERIFY(plugins.load(fifo).error.contains(QStringLiteral("通常のファイルではありません")));
 #endif
     // Deeply nested values, a huge number of items, an endless company list.
     const QByteArray nested = base() + "\ndeep = " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n";
@@ -608,7 +608,7 @@ void TestTicketPlugin::hostileFilesAreNoPlugins() {
     QByteArray many = base();
     for (int i = 0; i < MaxItems + 1; ++i)
         many += "[[item]]\ntype = \"line\"\nx = 0\ny = 0\nx2 = 1\ny2 = 1\n";
-    QVERIFY(loadPlugin(many).error.contains(QStringLiteral("more than 256 items")));
+    QVERIFY(loadPlugin(many).error.contains(QStringLiteral("項目が 256 個を超えています")));
     QVERIFY(!loadPlugin(with("CorpCount = 3", "CorpCount = 99999999999999999999")).ok());
     static const char withNul[] = "format = \"zelmora-ticket\"\0version = 1\n";
     QVERIFY(!loadPlugin(QByteArray(withNul, sizeof withNul - 1)).ok());

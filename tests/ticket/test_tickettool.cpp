@@ -106,7 +106,7 @@ void TestTicketTool::failures_data() {
     const QString bad = QStringLiteral(ZELMORA_SOURCE_DIR "/tests/ticket/test_tickettool.cpp");  // no plugin
     const QString notAPlugin = QStringLiteral("指定したファイルはプラグインでないか、内容が不正です");
     QTest::newRow("info of no plugin") << QStringList{"info", bad} << 1 << notAPlugin;
-    QTest::newRow("info of a missing file") << QStringList{"info", "/nonexistent/x.4SP"} << 1 << "no such file";
+    QTest::newRow("info of a missing file") << QStringList{"info", "/nonexistent/x.4SP"} << 1 << "ファイルがありません";
     QTest::newRow("render of no plugin")
         << QStringList{"render", bad, "--stop", "a", "--ticket", "1", "--route", "1", "--row", "1", "-o", "OUT"} << 1 << notAPlugin;
     QTest::newRow("render without a stop")
