@@ -46,6 +46,6 @@ void SoundLoading::load() {
     if (create)
         m_sound.reset(create(m_clock, m_reporter));
     else
-        std::fprintf(stderr, "zelmora: the sound module could not be loaded, sound is off: %s\n",
+        std::fprintf(stderr, "zelmora: 音声モジュールを読み込めません。音を出さずに動きます: %s\n",
                      qPrintable(m_module.isLoaded() ? m_module.errorString() : error));
 }

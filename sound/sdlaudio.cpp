@@ -142,7 +142,7 @@ bool SdlAudio::open() {
         // No usable sound device: the dummy driver plays in real time into nothing.
         if (!g_toldNoDevice) {
             g_toldNoDevice = true;
-            std::fputs("zelmora: no audio device found, sound is off\n", stderr);
+            std::fputs("zelmora: 音声出力の装置がありません。音を出さずに動きます\n", stderr);
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
