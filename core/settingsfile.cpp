@@ -313,25 +313,25 @@ struct Reader {
 QString extensionProblem(const QByteArray& in, qint64 at) {
     const qint64 left = in.size() - at;
     if (left < 4)
-        return QStringLiteral("%1 bytes after section 11 are too few for an extension block").arg(left);
+        return QStringLiteral("セクション 11 の後の %1 バイトは拡張ブロックには足りません").arg(left);
     if (QByteArrayView(in.constData() + at, 4) != QByteArrayView(ExtensionTag, 4))
-        return QStringLiteral("the bytes after section 11 are no extension block (no ZMEX tag)");
+        return QStringLiteral("セクション 11 の後のバイトは拡張ブロックではありません（ZMEX の印がありません）");
     if (left < ExtensionHeader)
-        return QStringLiteral("the extension block is cut in its header");
+        return QStringLiteral("拡張ブロックが見出しの途中で切れています");
     const int version = qFromLittleEndian<quint16>(in.constData() + at + 4);
     if (version != SettingsExtensionVersion)
-        return QStringLiteral("the extension block has version %1, which this program does not know").arg(version);
+        return QStringLiteral("拡張ブロックの版 %1 はこのプログラムの知らない版です").arg(version);
     const qint64 length = qFromLittleEndian<quint32>(in.constData() + at + 6);
     if (length > left - ExtensionHeader - 4)
-        return QStringLiteral("the extension block's length %1 runs past the end of the file").arg(length);
+        return QStringLiteral("拡張ブロックの長さ %1 がファイルの終わりを越えています").arg(length);
     if (length != SettingsExtensionPayload)
-        return QStringLiteral("the extension block's length %1 is not the %2 bytes of version %3")
+        return QStringLiteral("拡張ブロックの長さ %1 が版 %3 の %2 バイトではありません")
             .arg(length)
             .arg(SettingsExtensionPayload)
             .arg(SettingsExtensionVersion);
     const qint64 checked = ExtensionHeader + length;
     if (qFromLittleEndian<quint32>(in.constData() + at + checked) != crc32(in.constData() + at, checked))
-        return QStringLiteral("the extension block's checksum does not match its bytes");
+        return QStringLiteral("拡張ブロックのチェックサムが中身と合いません");
     return {};
 }
 
@@ -356,7 +356,7 @@ void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, Sett
     r.fields = &read;
     visitExtension(scratch, r);
     if (r.badLayout) {
-        result.extensionNote = QStringLiteral("the extension block names layout %1, which is none of 0 to %2")
+        result.extensionNote = QStringLiteral("拡張ブロックのレイアウト %1 は 0 から %2 のどれでもありません")
                                    .arg(*r.badLayout)
                                    .arg(TicketLayoutCount - 1);
         return;
@@ -364,7 +364,7 @@ void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, Sett
     qint16& seconds = scratch.options.tickets.pageSeconds;
     if (seconds < PageSecondsMin || seconds > PageSecondsMax) {
         const qint16 clamped = qBound(qint16(PageSecondsMin), seconds, qint16(PageSecondsMax));
-        result.extensionNote = QStringLiteral("tickets.page_seconds %1 is outside %2 to %3; read as %4")
+        result.extensionNote = QStringLiteral("tickets.page_seconds %1 が %2 から %3 の外にあります。%4 として読みます")
                                    .arg(seconds)
                                    .arg(PageSecondsMin)
                                    .arg(PageSecondsMax)
@@ -405,7 +405,7 @@ struct Setter {
         return true;
     }
     static QString fieldText(int n, const char* name) {
-        return QStringLiteral("field %1 (%2)").arg(n).arg(QString::fromUtf8(name));
+        return QStringLiteral("フィールド %1（%2）").arg(n).arg(QString::fromUtf8(name));
     }
     std::optional<qint64> whole(const QString& text, int base = 10) const {
         bool ok = false;
@@ -425,15 +425,15 @@ struct Setter {
             return;
         }
         if (limits.lo == limits.hi)
-            problem = QStringLiteral("%1 is always %2, not \"%3\"").arg(fieldText(n, name)).arg(limits.lo).arg(value);
+            problem = QStringLiteral("%1 はいつも %2 です（\"%3\" ではなく）").arg(fieldText(n, name)).arg(limits.lo).arg(value);
         else if (limits.hi - limits.lo == 1)
-            problem = QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+            problem = QStringLiteral("%1 は %2 か %3 です（\"%4\" ではなく）")
                           .arg(fieldText(n, name))
                           .arg(limits.lo)
                           .arg(limits.hi)
                           .arg(value);
         else
-            problem = QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+            problem = QStringLiteral("%1 は %2 から %3 の整数です（\"%4\" ではなく）")
                           .arg(fieldText(n, name))
                           .arg(limits.lo)
                           .arg(limits.hi)
@@ -461,8 +461,8 @@ struct Setter {
             v = qint32(*x);
             return;
         }
-        problem = QStringLiteral("%1 takes a colour 0 to %2 in decimal or 0x000000 to 0x%3 in hex (0xBBGGRR, as the dump "
-                                 "shows it), not \"%4\"")
+        problem = QStringLiteral("%1 は 10 進で 0 から %2、16 進で 0x000000 から 0x%3 の色です（0xBBGGRR、dump の表示のとおり。"
+                                 "\"%4\" ではなく）")
                       .arg(fieldText(n, name))
                       .arg(ColorMax)
                       .arg(ColorMax, 0, 16)
@@ -478,7 +478,7 @@ struct Setter {
         QStringList names;
         for (int i = 0; i < TicketLayoutCount; ++i)
             names << ticketLayoutName(static_cast<TicketLayout>(i));
-        problem = QStringLiteral("%1 takes one of %2, not \"%3\"")
+        problem = QStringLiteral("%1 は %2 のどれかです（\"%3\" ではなく）")
                       .arg(fieldText(n, name), names.join(QStringLiteral(", ")), value);
     }
     void text(int n, const char* name, QString& t) {
@@ -487,12 +487,12 @@ struct Setter {
         const sjis::Encoded e = sjis::encode(value);
         if (!e.ok) {
             const QString code = QString::number(e.badChar.toUcs4().value(0), 16).toUpper();
-            problem = QStringLiteral("%1: the character \"%2\" (U+%3) has no Shift-JIS code")
+            problem = QStringLiteral("%1: 文字 \"%2\"（U+%3）には Shift-JIS のコードがありません")
                           .arg(fieldText(n, name), e.badChar, code.rightJustified(4, QLatin1Char('0')));
             return;
         }
         if (e.bytes.size() > 0xFFFF) {
-            problem = QStringLiteral("%1 holds at most 65535 bytes of Shift-JIS, not %2")
+            problem = QStringLiteral("%1 に入るのは Shift-JIS で 65535 バイトまでです（%2 ではなく）")
                           .arg(fieldText(n, name))
                           .arg(e.bytes.size());
             return;
@@ -560,7 +560,7 @@ QString setSettingsField(SettingsRecord& record, int number, const QString& valu
     visitFields(changed, s);
     visitExtension(changed, s);
     if (!s.found)
-        return QStringLiteral("there is no field %1").arg(number);
+        return QStringLiteral("フィールド %1 はありません").arg(number);
     if (!s.problem.isEmpty())
         return s.problem;
     record = changed;

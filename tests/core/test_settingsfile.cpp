@@ -326,31 +326,31 @@ void TestSettingsFile::damagedExtensionReadsAsDefaults_data() {
     QTest::newRow("a sound block") << good << read << TicketOptions{TicketLayout::Pages, 8} << QString();
     QTest::newRow("bytes after a sound block")
         << good + "more" << read << TicketOptions{TicketLayout::Pages, 8} << QString();
-    QTest::newRow("cut in the tag") << QByteArray("ZME") << ignored << standard << "too few";
-    QTest::newRow("another tag") << block(payload(1, 8), "ZMEx") << ignored << standard << "no ZMEX tag";
-    QTest::newRow("cut in the header") << good.left(8) << ignored << standard << "cut in its header";
-    QTest::newRow("version 2") << block(payload(1, 8), "ZMEX", 2) << ignored << standard << "version 2";
-    QTest::newRow("version 0") << block(payload(1, 8), "ZMEX", 0) << ignored << standard << "version 0";
-    QTest::newRow("cut in the payload") << good.left(100) << ignored << standard << "past the end";
-    QTest::newRow("cut in the checksum") << good.chopped(1) << ignored << standard << "past the end";
+    QTest::newRow("cut in the tag") << QByteArray("ZME") << ignored << standard << u"足りません"_qs;
+    QTest::newRow("another tag") << block(payload(1, 8), "ZMEx") << ignored << standard << u"ZMEX の印がありません"_qs;
+    QTest::newRow("cut in the header") << good.left(8) << ignored << standard << u"見出しの途中で切れています"_qs;
+    QTest::newRow("version 2") << block(payload(1, 8), "ZMEX", 2) << ignored << standard << u"版 2"_qs;
+    QTest::newRow("version 0") << block(payload(1, 8), "ZMEX", 0) << ignored << standard << u"版 0"_qs;
+    QTest::newRow("cut in the payload") << good.left(100) << ignored << standard << u"終わりを越えています"_qs;
+    QTest::newRow("cut in the checksum") << good.chopped(1) << ignored << standard << u"終わりを越えています"_qs;
     QTest::newRow("length beyond the file")
-        << block(payload(1, 8), "ZMEX", 1, 0xFFFFFFFF) << ignored << standard << "length 4294967295 runs past";
+        << block(payload(1, 8), "ZMEX", 1, 0xFFFFFFFF) << ignored << standard << u"長さ 4294967295 がファイルの終わりを越えています"_qs;
     QTest::newRow("length short of the payload")
-        << block(payload(1, 8).chopped(2)) << ignored << standard << "not the 148 bytes";
+        << block(payload(1, 8).chopped(2)) << ignored << standard << u"148 バイトではありません"_qs;
     QTest::newRow("checksum wrong") << block(payload(1, 8), "ZMEX", 1, -1, 0x12345678) << ignored << standard
-                                    << "checksum";
+                                    << u"チェックサム"_qs;
     QByteArray flipped = good;
     flipped[20] = char(flipped[20] ^ 0x40);
-    QTest::newRow("a payload bit flipped") << flipped << ignored << standard << "checksum";
-    QTest::newRow("layout 9") << block(payload(9, 8)) << ignored << standard << "layout 9";
-    QTest::newRow("layout -1") << block(payload(-1, 8)) << ignored << standard << "layout -1";
+    QTest::newRow("a payload bit flipped") << flipped << ignored << standard << u"チェックサム"_qs;
+    QTest::newRow("layout 9") << block(payload(9, 8)) << ignored << standard << u"レイアウト 9"_qs;
+    QTest::newRow("layout -1") << block(payload(-1, 8)) << ignored << standard << u"レイアウト -1"_qs;
     // Seconds out of range are brought into it; the layout stays.
     QTest::newRow("page seconds 0") << block(payload(1, 0)) << read << TicketOptions{TicketLayout::Pages, 1}
-                                    << "page_seconds 0 is outside 1 to 30; read as 1";
+                                    << u"page_seconds 0 が 1 から 30 の外にあります。1 として読みます"_qs;
     QTest::newRow("page seconds 99") << block(payload(4, 99)) << read << TicketOptions{TicketLayout::Cells48, 30}
-                                     << "read as 30";
+                                     << u"30 として読みます"_qs;
     QTest::newRow("page seconds -5") << block(payload(1, -5)) << read << TicketOptions{TicketLayout::Pages, 1}
-                                     << "read as 1";
+                                     << u"1 として読みます"_qs;
 }
 
 void TestSettingsFile::damagedExtensionReadsAsDefaults() {
@@ -412,40 +412,40 @@ void TestSettingsFile::setField_data() {
     QTest::addColumn<QString>("problem");  // part of the refusal; empty: set
 
     QTest::newRow("a check") << "label switch" << "0" << "0" << QString();
-    QTest::newRow("a check is 0 or 1") << "label switch" << "2" << QString() << "field 3 (label switch) takes 0 or 1";
-    QTest::newRow("an option is -1 or 0") << "automatic panels" << "1" << QString() << "takes -1 or 0";
+    QTest::newRow("a check is 0 or 1") << "label switch" << "2" << QString() << u"フィールド 3（label switch） は 0 か 1 です"_qs;
+    QTest::newRow("an option is -1 or 0") << "automatic panels" << "1" << QString() << u"は -1 か 0 です"_qs;
     QTest::newRow("a list: none") << "numbering style" << "-1" << "-1" << QString();
     QTest::newRow("a list: its last entry") << "numbering style" << "11" << "11" << QString();
-    QTest::newRow("a list: past its entries") << "numbering style" << "12" << QString() << "from -1 to 11";
+    QTest::newRow("a list: past its entries") << "numbering style" << "12" << QString() << u"は -1 から 11 の整数です"_qs;
     QTest::newRow("a slider in range") << "67" << "2000" << "2000" << QString();
-    QTest::newRow("a slider out of range") << "67" << "0" << QString() << "from 1 to 2000";
+    QTest::newRow("a slider out of range") << "67" << "0" << QString() << u"は 1 から 2000 の整数です"_qs;
     QTest::newRow("a position, 32 bits") << "fare panel left" << "-2147483648" << "-2147483648" << QString();
-    QTest::newRow("a position past 32 bits") << "fare panel left" << "2147483648" << QString() << "whole number";
-    QTest::newRow("a number with blanks") << "fare panel top" << " 5" << QString() << "not \" 5\"";
-    QTest::newRow("a number in words") << "fare panel top" << "five" << QString() << "whole number";
+    QTest::newRow("a position past 32 bits") << "fare panel left" << "2147483648" << QString() << u"の整数です"_qs;
+    QTest::newRow("a number with blanks") << "fare panel top" << " 5" << QString() << u"\" 5\" ではなく"_qs;
+    QTest::newRow("a number in words") << "fare panel top" << "five" << QString() << u"の整数です"_qs;
     QTest::newRow("a colour in decimal") << "label colour ON1" << "255" << "255 (0x0000ff)" << QString();
     QTest::newRow("a colour in hex") << "label colour ON1" << "0x80FF80" << "8454016 (0x80ff80)" << QString();
     QTest::newRow("a colour as the dump shows it")
         << "label colour ON1" << "8454016 (0x80ff80)" << "8454016 (0x80ff80)" << QString();
-    QTest::newRow("a colour whose two forms differ") << "label colour ON1" << "1 (0x2)" << QString() << "takes a colour";
-    QTest::newRow("a colour past 24 bits") << "label colour ON1" << "0x1000000" << QString() << "takes a colour";
-    QTest::newRow("a negative colour") << "label colour ON1" << "-1" << QString() << "takes a colour";
+    QTest::newRow("a colour whose two forms differ") << "label colour ON1" << "1 (0x2)" << QString() << u"の色です"_qs;
+    QTest::newRow("a colour past 24 bits") << "label colour ON1" << "0x1000000" << QString() << u"の色です"_qs;
+    QTest::newRow("a negative colour") << "label colour ON1" << "-1" << QString() << u"の色です"_qs;
     QTest::newRow("a custom colour by number") << "91" << "0xabcdef" << "11259375 (0xabcdef)" << QString();
-    QTest::newRow("the cell count stays 24") << "cell count" << "30" << QString() << "always 24";
+    QTest::newRow("the cell count stays 24") << "cell count" << "30" << QString() << u"はいつも 24 です"_qs;
     QTest::newRow("a text") << "fare data folder" << u"D:\\バス"_qs << u"\"D:\\バス\""_qs << QString();
     QTest::newRow("an empty text") << "fare data folder" << "" << "\"\"" << QString();
     QTest::newRow("a look-alike mapped") << "fixed date text" << u"2026〜"_qs << u"\"2026～\""_qs << QString();
     QTest::newRow("a text Shift-JIS cannot hold")
-        << "plugin path" << u"券🚌.4SP"_qs << QString() << u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs;
+        << "plugin path" << u"券🚌.4SP"_qs << QString() << u"文字 \"🚌\"（U+1F68C）には Shift-JIS のコードがありません"_qs;
     QTest::newRow("a text too long") << "plugin path" << QString(65536, QLatin1Char('x')) << QString()
-                                     << "at most 65535 bytes";
+                                     << u"65535 バイトまで"_qs;
     QTest::newRow("the layout by name") << "tickets.layout" << "cells36" << "cells36" << QString();
     QTest::newRow("the layout by number of the field") << "165" << "pages" << "pages" << QString();
     QTest::newRow("the layout by its number") << "tickets.layout" << "3" << QString()
-                                              << "takes one of standard, pages, cells30, cells36, cells48";
-    QTest::newRow("the layout by a caption") << "tickets.layout" << u"30枠"_qs << QString() << "takes one of";
+                                              << u"は standard, pages, cells30, cells36, cells48 のどれかです"_qs;
+    QTest::newRow("the layout by a caption") << "tickets.layout" << u"30枠"_qs << QString() << u"のどれかです"_qs;
     QTest::newRow("page seconds") << "tickets.page_seconds" << "30" << "30" << QString();
-    QTest::newRow("page seconds 0") << "tickets.page_seconds" << "0" << QString() << "from 1 to 30";
+    QTest::newRow("page seconds 0") << "tickets.page_seconds" << "0" << QString() << u"は 1 から 30 の整数です"_qs;
     QTest::newRow("an extra cell") << "cell 48 FillZero" << "-3" << "-3" << QString();
     QTest::newRow("a cell of section 11") << "cell 24 Shift" << "2" << "2" << QString();
 }

@@ -71,14 +71,14 @@ void TestSettingsTool::run_data() {
                                              << QString() << none << -1;
     QTest::newRow("a bad layout name refused")
         << QStringList{"set", "{file}", "label switch=0", "tickets.layout=cells40"} << firstStart() << 1
-        << QStringList{"takes one of standard, pages, cells30, cells36, cells48, not \"cells40\""} << QString() << none
+        << QStringList{u"は standard, pages, cells30, cells36, cells48 のどれかです（\"cells40\" ではなく）"_qs} << QString() << none
         << -1;
     QTest::newRow("page seconds out of range refused")
-        << QStringList{"set", "{file}", "tickets.page_seconds=31"} << withBlock() << 1 << QStringList{"from 1 to 30"}
+        << QStringList{"set", "{file}", "tickets.page_seconds=31"} << withBlock() << 1 << QStringList{u"は 1 から 30 の整数です"_qs}
         << QString() << none << -1;
     QTest::newRow("a text Shift-JIS cannot hold refused")
         << QStringList{"set", "{file}", u"plugin path=券🚌"_qs} << firstStart() << 1
-        << QStringList{u"\"🚌\" (U+1F68C) has no Shift-JIS code"_qs} << QString() << none << -1;
+        << QStringList{u"文字 \"🚌\"（U+1F68C）には Shift-JIS のコードがありません"_qs} << QString() << none << -1;
     QTest::newRow("one field twice refused") << QStringList{"set", "{file}", "3=0", "label switch=1"} << firstStart()
                                              << 1 << QStringList{u"フィールド 3（「label switch」）が 2 回指定されています"_qs} << QString() << none << -1;
     QTest::newRow("no assignment") << QStringList{"set", "{file}", "label switch"} << firstStart() << 2
@@ -88,10 +88,10 @@ void TestSettingsTool::run_data() {
                                         << -1;
     QTest::newRow("a damaged extension block refused")
         << QStringList{"set", "{file}", "label switch=0"} << badChecksum << 1
-        << QStringList{"checksum does not match", u"何も書いていません"_qs} << QString() << none << -1;
+        << QStringList{u"チェックサムが中身と合いません"_qs, u"何も書いていません"_qs} << QString() << none << -1;
     QTest::newRow("unknown bytes after section 11 refused")
         << QStringList{"set", "{file}", "label switch=0"} << firstStart() + "ZMEY" << 1
-        << QStringList{"no ZMEX tag", u"何も書いていません"_qs} << QString() << none << -1;
+        << QStringList{u"ZMEX の印がありません"_qs, u"何も書いていません"_qs} << QString() << none << -1;
     QTest::newRow("unknown bytes after the block refused")
         << QStringList{"set", "{file}", "label switch=0"} << withBlock() + "more" << 1
         << QStringList{u"拡張ブロックの後の 4 バイトはこのツールの知らないものです"_qs} << QString() << none << -1;
@@ -151,7 +151,7 @@ void TestSettingsTool::run_data() {
         << QStringList{"dump", "{file}"} << firstStart() << 0 << none << "164\tcell 24 FillZero\t@400\t0\n" << none << -1;
     QTest::newRow("dump says why a block is ignored")
         << QStringList{"dump", "{file}"} << badChecksum << 0
-        << QStringList{"checksum does not match", u"標準のレイアウトとして読みました"_qs} << "164\tcell 24 FillZero\t@400\t0\n"
+        << QStringList{u"チェックサムが中身と合いません"_qs, u"標準のレイアウトとして読みました"_qs} << "164\tcell 24 FillZero\t@400\t0\n"
         << none << -1;
 }
 
