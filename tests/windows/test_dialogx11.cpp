@@ -17,6 +17,7 @@
 #include "hostlib/msgbox.h"
 #include "settings/frmoption.h"
 #include "tests/stub/stubhost.h"
+#include "realclick.h"
 
 class TestDialogX11 : public QObject {
     Q_OBJECT
@@ -42,13 +43,6 @@ struct MinimiseWatch : QObject {
     }
 };
 
-// A click of the real mouse through the X server, at the centre of the widget.
-bool realClick(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                          QString::number(at.y()), QStringLiteral("click"),
-                                                          QStringLiteral("1")}) == 0;
-}
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;

@@ -17,6 +17,7 @@
 #include "core/farefile.h"
 #include "core/seiriken.h"
 #include "tests/stub/stubhost.h"
+#include "realclick.h"
 #include "text/sjis.h"
 
 namespace {
@@ -39,12 +40,6 @@ bool writeRoute(const QString& path, int stops) {
     return f.open(QIODevice::WriteOnly) && f.write(encodeFareFile(recs)) > 0;
 }
 
-bool realClick(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                          QString::number(at.y()), QStringLiteral("click"),
-                                                          QStringLiteral("1")}) == 0;
-}
 
 // What the screen shows where the widget is.
 QImage onScreen(const QWidget* w) {

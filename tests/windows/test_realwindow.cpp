@@ -19,6 +19,7 @@
 #include "text/sjis.h"
 #include "settings/frmoption.h"
 #include "tests/stub/stubhost.h"
+#include "realclick.h"
 
 namespace {
 // Counts the paint events a widget gets.
@@ -39,16 +40,6 @@ private Q_SLOTS:
     void panelRepaintsDuringTheLampTest();
     void optionsByRealClicks();
 };
-
-namespace {
-// A click of the real mouse through the X server, at the centre of the widget.
-bool realClick(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                          QString::number(at.y()), QStringLiteral("click"),
-                                                          QStringLiteral("1")}) == 0;
-}
-}  // namespace
 
 void TestRealWindow::placesAndShape() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
