@@ -113,6 +113,9 @@ struct LookOptions {
     bool operator==(const LookOptions&) const = default;
 };
 
+struct ControlOptions { qint16 enabled = 0; };
+inline bool operator==(const ControlOptions& a, const ControlOptions& b) { return a.enabled == b.enabled; }
+
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
     QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
@@ -122,5 +125,6 @@ struct OptionValues {
     PreviewOptions preview;
     LookOptions look;
     TicketOptions tickets;  // kept in the settings file's extension block
+    ControlOptions control;  // "外部からの操作を許可する", kept in the extension block
     bool operator==(const OptionValues&) const = default;
 };

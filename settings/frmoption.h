@@ -179,6 +179,7 @@ private:
     // "ページ切替": how long a page stays up, 1..30 s; usable while "24枠・ページ切替" is
     // chosen, like its caption m_lblPageSeconds.
     QSpinBox* m_spnPageSeconds = nullptr;
+    QCheckBox* m_chkControl = nullptr;  // "外部からの操作を許可する": the control socket
     QLabel* m_lblPageSeconds = nullptr;
     // Page 1.
     QCheckBox* m_Check1 = nullptr;         // "整理券番号自動表示機能を使用": ticket-number labels on
