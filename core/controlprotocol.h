@@ -57,7 +57,7 @@ struct ControlParse {
     ControlRequest request;  // when ok
     QString code;            // when not: one of ControlErrors
     QString message;         // when not: why, in Japanese
-    QJsonValue id;           // the request's "id" when it could be read; Undefined otherwise
+    QJsonValue id{QJsonValue::Undefined};  // the request's "id" when it could be read
 };
 
 // Reads one request line (without its "\n"; a "\r" before it is dropped).
