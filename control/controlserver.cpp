@@ -62,8 +62,19 @@ ControlServer::~ControlServer() {
 }
 
 bool ControlServer::listen(const QString& name, bool takeOver) {
-    if (takeOver)
+    m_error.clear();
+    if (takeOver) {
         QLocalServer::removeServer(name);
+    } else {
+        // Qt puts a new socket in place of an old one: one that answers is another's.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            m_error = QStringLiteral("ほかのプログラムが %1 を使っています").arg(name);
+            return false;
+        }
+    }
     return m_server.listen(name);
 }
 
@@ -239,6 +250,9 @@ QString ControlServer::refusal(const ControlRequest& r) const {
 void ControlServer::act(Client& c, const ControlRequest& r, const QJsonValue& id) {
     Session& s = m_session;
     QStringList reports;
+    // A wait that was already running (the sliders and the backlight act during one) is
+    // not this request's.
+    const bool wasBusy = s.route().busy();
     s.divertReports(&reports, true);
     m_inRequest = true;
     switch (r.command) {
@@ -258,7 +272,7 @@ void ControlServer::act(Client& c, const ControlRequest& r, const QJsonValue& id
     default: break;
     }
     m_inRequest = false;
-    if (s.route().busy()) {
+    if (!wasBusy && s.route().busy()) {
         // A lamp test or a synchronous sound: the reply when it is over, with what the
         // console would have shown in a box meanwhile.
         m_pending = std::make_unique<Pending>(Pending{c.id, id, reports});

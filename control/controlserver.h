@@ -47,7 +47,7 @@ public:
     // Stops listening and disconnects every client.
     void close();
     bool isListening() const { return m_server.isListening(); }
-    QString errorString() const { return m_server.errorString(); }
+    QString errorString() const { return m_error.isEmpty() ? m_server.errorString() : m_error; }
     QString fullServerName() const { return m_server.fullServerName(); }
     int clientCount() const { return int(m_clients.size()); }
 
@@ -93,4 +93,5 @@ private:
     std::unique_ptr<Pending> m_pending;
     bool m_inRequest = false;  // a request is being handled: a line that comes meanwhile waits
     bool m_reapScheduled = false;
+    QString m_error;
 };

@@ -198,7 +198,13 @@ public:
             if (reapplyBacklight)
                 reapplyBacklight();
         }
-        void exec() override { log << QStringLiteral("options open"); }
+        // What happens while the dialog is open (its event loop runs), if anything.
+        std::function<void()> whileOpen;
+        void exec() override {
+            log << QStringLiteral("options open");
+            if (whileOpen)
+                whileOpen();
+        }
     };
 
     Panel panel{log};
