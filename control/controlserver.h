@@ -50,6 +50,13 @@ public:
     QString errorString() const { return m_error.isEmpty() ? m_server.errorString() : m_error; }
     QString fullServerName() const { return m_server.fullServerName(); }
     int clientCount() const { return int(m_clients.size()); }
+    // The clients that asked for events.
+    int subscriberCount() const {
+        int n = 0;
+        for (const auto& [id, c] : m_clients)
+            n += c->subscribed && !c->closing ? 1 : 0;
+        return n;
+    }
 
     // The state as the "state" request answers it.
     QJsonObject state() const;
