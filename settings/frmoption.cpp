@@ -397,6 +397,8 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     //    layout, the page time is held to 1..30 s.
     v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
     v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
+    // "外部からの操作を許可する", from the same block.
+    restoreCheck(v.control.enabled, s.control.enabled);
     loadControlsIfBuilt();
 
     // 9. The stored plugin; whether it loads does not matter here.
