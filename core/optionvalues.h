@@ -113,8 +113,11 @@ struct LookOptions {
     bool operator==(const LookOptions&) const = default;
 };
 
-struct ControlOptions { qint16 enabled = 0; };
-inline bool operator==(const ControlOptions& a, const ControlOptions& b) { return a.enabled == b.enabled; }
+// The control socket (an option of its own), kept in the extension block (version 2).
+struct ControlOptions {
+    qint16 enabled = 0;  // 0 off, 1 on
+    bool operator==(const ControlOptions&) const = default;
+};
 
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
@@ -125,6 +128,6 @@ struct OptionValues {
     PreviewOptions preview;
     LookOptions look;
     TicketOptions tickets;  // kept in the settings file's extension block
-    ControlOptions control;  // "外部からの操作を許可する", kept in the extension block
+    ControlOptions control; // kept in the extension block too
     bool operator==(const OptionValues&) const = default;
 };
