@@ -44,9 +44,9 @@ RouteDrive::Next RouteDrive::next() const {
     if (o.soon != 0 && m_soonGiven < i) {
         const int seconds = qBound(DriveSoonSecondsMin, int(o.soonSeconds), DriveSoonSecondsMax);
         // A hop shorter than the seconds has no "まもなく": it would cut the departure's
-        // announcement.
+        // announcement. One whose time went by while a step held the fares is left out.
         const qint64 at = arrivalMs(i) - qint64(seconds) * 1000;
-        if (at > m_tripMs)
+        if (at > (i > 0 ? departureMs(i - 1) : 0) && at >= m_tripMs)
             return {at, Event::Soon};
     }
     if (i >= last)
