@@ -184,7 +184,7 @@ void TestDriveX11::playAtSixtyTimes() {
     QCOMPARE(spoken, (QStringList{"speak 次は、停2です。", "speak 次は、停3です。", "speak 次は、停4です。", "speak 次は、停5です。"}));
     // The console's look with the page open, for the eye of whoever runs the test.
     if (!qEnvironmentVariableIsEmpty("ZELMORA_SHOTS"))
-        c.grab().save(qEnvironmentVariable("ZELMORA_SHOTS") + QStringLiteral("/drive.png"));
+        c.grab().save(qEnvironmentVariable("ZELMORA_SHOTS") + QStringLiteral("/console-drive.png"));
 }
 
 QTEST_MAIN(TestDriveX11)
