@@ -116,6 +116,7 @@ private Q_SLOTS:
     void stepsAtEveryDeparture();
     void greetingIsFollowedByTheFirstStep();
     void soonBeforeEachArrival();
+    void soonTurnedOnOnTheWay();
     void pauseAndPlayFromTheStopShown();
     void refusedRouteFileRunsByHand_data();
     void refusedRouteFileRunsByHand();
@@ -220,6 +221,29 @@ void TestRouteDrive::soonBeforeEachArrival() {
     // Stop 2 arrives at 08:01:40, stop 4 at 08:05:40.
     QCOMPARE(soon, (QStringList{"08:01:10 まもなく、停2です。", "08:05:10 まもなく、ていよんです。"}));
     QCOMPARE(f.sim.options.drive.soon, qint16(1));
+}
+
+void TestRouteDrive::soonTurnedOnOnTheWay() {
+    // At ×60 a wake comes every 12 s of the trip: "まもなく" checked between two of them
+    // still comes on its second, not at the next wake.
+    Fixture f(2);
+    f.writeTimes({"08:00:00", "08:05:00"});
+    f.setRoute();
+    f.drive.setSpeed(4);
+    f.drive.play();
+    f.host.advance(4090);  // 08:04:05.4, the next wake at 08:04:12
+    f.drive.setSoon(true, 30);
+    f.host.log.clear();
+    f.playAndRun();
+    QString clock;
+    QStringList soon;
+    for (const QString& line : f.host.log) {
+        if (line.startsWith(QStringLiteral("drive playing")))
+            clock = line.section(QLatin1Char(' '), 3, 3);
+        if (line.startsWith(QStringLiteral("speak まもなく")))
+            soon << clock;
+    }
+    QCOMPARE(soon, QStringList{"08:04:10"});
 }
 
 void TestRouteDrive::pauseAndPlayFromTheStopShown() {
