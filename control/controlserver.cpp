@@ -234,7 +234,7 @@ QString ControlServer::refusal(const ControlRequest& r) const {
             return QStringLiteral("系統が設定されていません");
         break;
     case ControlCommand::Announce:
-        if (!route.announcementsUsable())
+        if (!route.announcementButtonsUsable())
             return QStringLiteral("放送は使えません（音声がないか、放送用データがないか、表示消去のあいだです）");
         break;
     case ControlCommand::LateNight:
@@ -255,6 +255,12 @@ void ControlServer::act(Client& c, const ControlRequest& r, const QJsonValue& id
     const bool wasBusy = s.route().busy();
     s.divertReports(&reports, true);
     m_inRequest = true;
+    // A hand action on the route pauses the timetable drive first, as on the console.
+    const bool handOnTheRoute = r.command == ControlCommand::Route || r.command == ControlCommand::Step ||
+                                r.command == ControlCommand::Clear ||
+                                (r.command == ControlCommand::Announce && r.announce != AnnounceAction::Stop);
+    if (handOnTheRoute)
+        s.drive().pause();
     switch (r.command) {
     case ControlCommand::Route: s.enterRoute(r.route, r.section); break;
     case ControlCommand::Step: s.route().DataStep(r.by > 0 ? 1 : 0); break;

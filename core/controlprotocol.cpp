@@ -178,10 +178,10 @@ std::optional<Failure> readCommand(const QString& name, const QJsonValue& v, Con
         QJsonObject args;
         return argumentsObject(name, v, {}, args);
     }
-    // The timetable drive is not part of this program.
+    // The timetable drive is worked on the console's "運行" page only.
     if (name == QLatin1String("drive"))
         return Failure{ControlErrors::UnknownCommand,
-                       QStringLiteral("コマンド drive はこの版では使えません（時刻表の運転はありません）")};
+                       QStringLiteral("コマンド drive は外部からの操作では使えません（集中操作盤の「運行」で操作します）")};
     return Failure{ControlErrors::UnknownCommand, QStringLiteral("不明なコマンド: %1").arg(name.left(64))};
 }
 

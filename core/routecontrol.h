@@ -35,6 +35,13 @@ struct RouteEntry {
 
 inline constexpr int LampTestMs = 3000;
 
+// Told when a route setting is over: the new route's first stop is shown.
+class RouteWatcher {
+public:
+    virtual ~RouteWatcher() = default;
+    virtual void routeSet() = 0;
+};
+
 // Stepping the fare data as the announcement controls need it, with the busy state that
 // keeps other requests out while an announcement waits for its cue sound.
 class FareStepper {
@@ -58,6 +65,7 @@ public:
         PanelPort& panel;
         ConsolePort& console;  // route entry, step buttons, announcement group, preview
         Host host;
+        RouteWatcher* watcher = nullptr;  // the drive, when there is one
         SessionEvents* events = nullptr;  // told of settings, rows and waits; none for no one
     };
     explicit RouteControl(const Parts& parts) : m(parts) {}
@@ -81,11 +89,13 @@ public:
 
     // Whether "表示消去" is pressed: the panel stays blank until it is released.
     bool displayCleared() const { return m_cleared; }
+    // Whether the last announcement load made the announcements usable.
+    bool announcementsUsable() const { return m_tapeUsable; }
     // Whether a route was set since the start: the step buttons and "表示消去" are usable.
     bool routeSet() const { return m_routeSet; }
     // Whether the announcement buttons are usable: speech is there, the last load of the
     // route's announcements succeeded, and the display is not cleared.
-    bool announcementsUsable() const {
+    bool announcementButtonsUsable() const {
         return m_tapeButtons && m_tapeUsable && m.sim.announcements.SpeechAvailable && !m_cleared;
     }
     // Whether the console shows the wait (its controls unusable until it is over).

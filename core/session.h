@@ -17,6 +17,7 @@
 #include "panelport.h"
 #include "routecontrol.h"
 #include "sessionevents.h"
+#include "routedrive.h"
 #include "simulation.h"
 #include "tapecontrol.h"
 
@@ -117,6 +118,9 @@ public:
 
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
+    // The drive ("運行"): play, pause, speed and its state, for the console and the
+    // control socket alike.
+    RouteDrive& drive() { return m_drive; }
     // Where the procedures report: the host's boxes, each after the start's pending
     // speech preparation.
     Reporter& reporter() { return m_boxes; }
@@ -156,6 +160,7 @@ private:
     QString m_settingsPath;
     RouteControl m_route;
     TapeControl m_tape;
+    RouteDrive m_drive;
     Stage m_stage = Stage::Idle;
     ConsoleLoad m_consoleLoad = ConsoleLoad::NotLoaded;
 };

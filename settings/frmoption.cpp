@@ -397,7 +397,9 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     //    layout, the page time is held to 1..30 s.
     v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
     v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
-    // "外部からの操作を許可する", from the same block.
+    // The drive's settings have no control here: kept as they are, for the console to
+    // read. "外部からの操作を許可する" is on the first page.
+    v.drive = s.drive;
     restoreCheck(v.control.enabled, s.control.enabled);
     loadControlsIfBuilt();
 
