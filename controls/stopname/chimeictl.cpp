@@ -304,6 +304,8 @@ void ChimeiCtl_KX::setClock(const Clock* clock) {
     } else {
         m_clock = next;
     }
+    if (m_alt.active)
+        scheduleAlternation();
 }
 
 qint64 ChimeiCtl_KX::scrollSteps() const {
