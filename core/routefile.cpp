@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "paths.h"
 #include "text/sjis.h"
 #include "tomltext.h"
 
@@ -281,7 +282,8 @@ QString routeFileMismatch(const RouteFile& route, const FareTable& table, int ro
 RouteFileLoad loadRouteFile(const QString& folder, const QString& number, const FareTable& table, int rows) {
     RouteFileLoad load;
     load.fileName = number + QStringLiteral(".route.toml");
-    const QString path = folder.isEmpty() ? load.fileName : folder + QLatin1Char('/') + load.fileName;
+    // The fare file's rule: the folder text (with "\\" separators) and the name.
+    const QString path = toLocalPath(withFolderSeparator(folder) + load.fileName);
     const QFileInfo info(path);
     if (!info.exists())
         return load;
