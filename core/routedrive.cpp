@@ -44,9 +44,9 @@ RouteDrive::Next RouteDrive::next() const {
     if (o.soon != 0 && m_soonGiven < i) {
         const int seconds = qBound(DriveSoonSecondsMin, int(o.soonSeconds), DriveSoonSecondsMax);
         // A hop shorter than the seconds has no "まもなく": it would cut the departure's
-        // announcement.
+        // announcement. One whose time went by while a step held the fares is left out.
         const qint64 at = arrivalMs(i) - qint64(seconds) * 1000;
-        if (at > m_tripMs)
+        if (at > (i > 0 ? departureMs(i - 1) : 0) && at >= m_tripMs)
             return {at, Event::Soon};
     }
     if (i >= last)
@@ -176,14 +176,15 @@ void RouteDrive::stop(DriveState state) {
 }
 
 void RouteDrive::play() {
-    if (m_state == DriveState::Playing || m_state == DriveState::Off)
-        return show();
     const RouteState& r = m.sim.io.route;
-    if (r.DataCount == 0 || m.route.displayCleared())
-        return show();
+    if (m_state == DriveState::Playing || m_state == DriveState::Off || r.DataCount == 0 || m.route.displayCleared()) {
+        show();
+        return;
+    }
     if (r.DataIndex + 1 >= r.DataCount) {
         m_tripMs = arrivalMs(r.DataIndex);
-        return stop(DriveState::Ended);
+        stop(DriveState::Ended);
+        return;
     }
     ++m_generation;
     m_state = DriveState::Playing;
@@ -204,33 +205,43 @@ void RouteDrive::pause() {
     stop(DriveState::Ready);
 }
 
-void RouteDrive::setSpeed(int index) {
-    index = qBound(0, index, DriveSpeedCount - 1);
-    const bool running = m_state == DriveState::Playing && !m_stepping;
-    if (running) {
-        // The trip time reached since the last wake, at the old speed.
-        const qint64 now = m.clock.now().toMSecsSinceEpoch();
-        m_tripMs = qMin(m_tripMs + (now - m_wokeAtRealMs) * factor(), next().atMs);
-        m_wokeAtRealMs = now;
-    }
-    m.sim.options.drive.speed = qint16(index);
-    if (running) {
+bool RouteDrive::catchUp() {
+    // Between two wakes, or while a step runs, the trip's time is known at the wakes only.
+    if (m_state != DriveState::Playing || m_stepping)
+        return false;
+    // The trip time reached since the last wake, at the speed and times as they were.
+    const qint64 now = m.clock.now().toMSecsSinceEpoch();
+    m_tripMs = qMin(m_tripMs + (now - m_wokeAtRealMs) * factor(), next().atMs);
+    m_wokeAtRealMs = now;
+    return true;
+}
+
+void RouteDrive::reschedule(bool caughtUp) {
+    // The wake waiting was reckoned with the old values: a new one replaces it.
+    if (caughtUp) {
         ++m_generation;
         schedule();
     }
     show();
 }
 
+void RouteDrive::setSpeed(int index) {
+    const bool caughtUp = catchUp();
+    m.sim.options.drive.speed = qint16(qBound(0, index, DriveSpeedCount - 1));
+    reschedule(caughtUp);
+}
+
 void RouteDrive::setSoon(bool on, int seconds) {
+    const bool caughtUp = catchUp();
     m.sim.options.drive.soon = on ? 1 : 0;
     m.sim.options.drive.soonSeconds = qint16(qBound(DriveSoonSecondsMin, seconds, DriveSoonSecondsMax));
-    // A running drive takes it at its next wake.
-    show();
+    reschedule(caughtUp);
 }
 
 void RouteDrive::setInterval(int seconds) {
+    const bool caughtUp = catchUp();
     m.sim.options.drive.intervalSeconds = qint16(qBound(DriveIntervalMin, seconds, DriveIntervalMax));
-    show();
+    reschedule(caughtUp);
 }
 
 void RouteDrive::routeSet() {

@@ -46,7 +46,8 @@ public:
     // The speed, 0..4 (×1, ×2, ×5, ×10, ×60); a running drive goes on at the new speed from
     // the trip time it has reached. Kept in the options.
     void setSpeed(int index);
-    // "まもなく" on or off and its seconds (5..300); the fixed interval (10..120 s).
+    // "まもなく" on or off and its seconds (5..300); the fixed interval (10..120 s). A
+    // running drive goes on with them from the trip time it has reached.
     void setSoon(bool on, int seconds);
     void setInterval(int seconds);
 
@@ -80,6 +81,10 @@ private:
     void depart();
     void stepped(int rowBefore, int announcementBefore, bool byData);
     void comingSoon();
+    // A setting changes on the way: the trip time reached so far (false when it is known
+    // only at the next wake or step), then a new wake for the new setting.
+    bool catchUp();
+    void reschedule(bool caughtUp);
     void stop(DriveState state);
 
     Parts m;

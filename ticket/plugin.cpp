@@ -449,7 +449,8 @@ PluginParse parsePlugin(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {std::nullopt, QStringLiteral("ファイルが空です")};
     QByteArray ascii;
-    if (const QString refused = asciiToml(bytes, ascii); !refused.isEmpty())
+    // Keys of at most eight parts: the plugin's own have one or two.
+    if (const QString refused = asciiToml(bytes, ascii, 8); !refused.isEmpty())
         return {std::nullopt, refused};
     try {
         const toml::table root = toml::parse(std::string_view(ascii.constData(), static_cast<size_t>(ascii.size())));
