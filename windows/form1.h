@@ -239,6 +239,7 @@ private:
         qint16 tsugiwaMode() const override;
         void setTsugiwaMode(qint16 mode) override;
         void setChimei(const QString& text) override;
+        void setChimeiAlternating(const QString& text, const QString& alternate, int stillMs) override;
         void setLineLook(const LineLook& look) override;
         void setScroll(int speed, int waitMs) override;
         void useBuiltInPictures() override;
