@@ -66,7 +66,7 @@ void shoot(const QString& name) {
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    QCoreApplication::processEvents();
+    QTest::qWait(500);  // the windows' paint after their last move
     if (onWayland()) {
         // weston-screenshooter writes wayland-screenshot-<time>.png into its folder.
         QTemporaryDir into;
@@ -128,7 +128,7 @@ void TestWayland::placesThroughXWayland() {
         shoot(QStringLiteral("x11-first-start.png"));
     }
     // Stored places come back.
-    writeSettings(path, QPoint(45, 60), QPoint(300, 200));
+    writeSettings(path, QPoint(45, 60), QPoint(700, 500));
     StubHost stub;
     Simulation sim;
     ZelmoraApp app(sim, stub.host(), path);
@@ -136,7 +136,7 @@ void TestWayland::placesThroughXWayland() {
     QVERIFY(QTest::qWaitForWindowExposed(&app.form1()));
     QVERIFY(QTest::qWaitForWindowExposed(&app.ctl()));
     QTRY_COMPARE_WITH_TIMEOUT(app.form1().frameGeometry().topLeft(), QPoint(45, 60), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.ctl().frameGeometry().topLeft(), QPoint(300, 200), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.ctl().frameGeometry().topLeft(), QPoint(700, 500), 10000);
     shoot(QStringLiteral("x11-restored.png"));
 }
 
