@@ -4,8 +4,8 @@
 
 #include "apphost.h"
 #include "commandline.h"
-#include "platformchoice.h"
 #include "composition.h"
+#include "platformchoice.h"
 #include "sessionbus.h"
 #include "singleinstance.h"
 #include "socketpixels.h"
