@@ -86,6 +86,11 @@ void BM_EventLoopTurnUnderFlood(benchmark::State& state) {
     flood.moveToThread(&clients);
     clients.start();
     QMetaObject::invokeMethod(&flood, [&flood] { flood.begin(); });
+    // Timed once the server holds as many clients as it takes.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (p.app.control().clientCount() < 64 && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     double longest = 0;
     for (auto _ : state) {
         QElapsedTimer t;
