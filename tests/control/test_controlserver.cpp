@@ -129,6 +129,8 @@ private Q_SLOTS:
     void eventsGoToSubscribersOnly();
     void clearAndLateNightShowOnTheConsole();
     void requestWhileTheOptionsAreOpen();
+    void handRequestsPauseTheDrive_data();
+    void handRequestsPauseTheDrive();
     void hostileClientsWhileARouteIsStepped();
     void clientThatNeverReadsIsDisconnected();
     void tooManyClients();
@@ -341,6 +343,31 @@ void TestControlServer::requestWhileTheOptionsAreOpen() {
     QCOMPARE(reply->value("error").toString(), ControlErrors::Unusable);
     QCOMPARE(rig.sim.io.route.DataIndex, qint16(0));
     QCOMPARE(c.ask(R"({"step": {}})")->value("ok").toBool(), true);
+}
+
+void TestControlServer::handRequestsPauseTheDrive_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("pauses");
+    QTest::newRow("step") << QByteArray(R"({"step": {}})") << true;
+    QTest::newRow("clear") << QByteArray(R"({"clear": {"on": true}})") << true;
+    QTest::newRow("announce next") << QByteArray(R"({"announce": "next"})") << true;
+    QTest::newRow("announce stop") << QByteArray(R"({"announce": "stop"})") << false;
+    QTest::newRow("backlight") << QByteArray(R"({"backlight": "on1"})") << false;
+    QTest::newRow("state") << QByteArray(R"({"state": {}})") << false;
+}
+
+void TestControlServer::handRequestsPauseTheDrive() {
+    QFETCH(QByteArray, request);
+    QFETCH(bool, pauses);
+    Rig rig;
+    rig.sim.options.sound.announcePlaying.choose(PlayAsync);
+    rig.consoleRoute();
+    rig.session.drive().play();
+    QCOMPARE(rig.session.drive().state(), DriveState::Playing);
+    Client c;
+    QVERIFY(c.open(rig.name));
+    QVERIFY(c.ask(request));
+    QCOMPARE(rig.session.drive().state(), pauses ? DriveState::Ready : DriveState::Playing);
 }
 
 void TestControlServer::hostileClientsWhileARouteIsStepped() {
