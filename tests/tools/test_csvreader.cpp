@@ -51,7 +51,7 @@ void TestCsvReader::reads() {
     QList<QStringList> got;
     QList<int> gotLines;
     while (reader.next(r)) {
-        got << r.fields;
+        got << r.fields();
         gotLines << reader.position(r.start).line;
     }
     QVERIFY2(!reader.failed(), qPrintable(reader.error()));
@@ -111,11 +111,11 @@ void TestCsvReader::fieldPositions() {
     CsvRecord r;
     QVERIFY(reader.next(r));
     QVERIFY(reader.next(r));
-    QCOMPARE(r.fields, (QStringList{"0001", u"母恋\n駅前"_qs, u"御崎"_qs}));
-    QCOMPARE(r.quoted, (QList<bool>{false, true, false}));
+    QCOMPARE(r.fields(), (QStringList{"0001", u"母恋\n駅前"_qs, u"御崎"_qs}));
+    QCOMPARE((QList<bool>{r.quoted(0), r.quoted(1), r.quoted(2)}), (QList<bool>{false, true, false}));
     const QList<std::pair<int, int>> expected{{2, 1}, {2, 7}, {3, 5}};
     for (int k = 0; k < 3; ++k) {
-        const CsvPosition p = reader.position(r.offsets.at(k));
+        const CsvPosition p = reader.position(r.offset(k));
         QCOMPARE(std::pair(p.line, p.column), expected.at(k));
     }
     QVERIFY(!reader.next(r));

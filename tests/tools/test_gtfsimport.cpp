@@ -108,7 +108,76 @@ struct ArchiveEntry {
     QString path;
     QByteArray data;
     bool stored = false;  // uncompressed, so a test can damage its bytes
+    qint64 declared = -1;  // for handMadeZip: the size it says it has
 };
+
+quint32 crc32Of(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void put32(QByteArray& b, quint32 v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+void put64(QByteArray& b, quint64 v) { put32(b, quint32(v)), put32(b, quint32(v >> 32)); }
+
+// A .zip archive written byte by byte: every entry stored, each declaring the size it is
+// given; one over 4 GiB declares it in a ZIP64 extra field, as a hostile archive may.
+QByteArray handMadeZip(const std::vector<ArchiveEntry>& entries) {
+    QByteArray body, directory;
+    for (const ArchiveEntry& e : entries) {
+        const QByteArray name = e.path.toUtf8();
+        const quint64 declared = quint64(e.declared < 0 ? e.data.size() : e.declared);
+        const bool zip64 = declared >= 0xFFFFFFFFu;
+        QByteArray extra;
+        if (zip64) {
+            put16(extra, 0x0001), put16(extra, 8);
+            put64(extra, declared);
+        }
+        const quint32 offset = quint32(body.size());
+        const auto common = [&](QByteArray& b) {
+            put16(b, zip64 ? 45 : 20), put16(b, 0x0800), put16(b, 0), put16(b, 0), put16(b, 0x21);
+            put32(b, crc32Of(e.data)), put32(b, quint32(e.data.size())), put32(b, zip64 ? 0xFFFFFFFFu : quint32(declared));
+            put16(b, quint32(name.size())), put16(b, quint32(extra.size()));
+        };
+        put32(body, 0x04034b50);
+        common(body);
+        body += name + extra + e.data;
+        put32(directory, 0x02014b50);
+        put16(directory, zip64 ? 45 : 20);
+        common(directory);
+        put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
+        directory += name + extra;
+    }
+    QByteArray end;
+    put32(end, 0x06054b50), put16(end, 0), put16(end, 0);
+    put16(end, quint32(entries.size())), put16(end, quint32(entries.size()));
+    put32(end, quint32(directory.size())), put32(end, quint32(body.size())), put16(end, 0);
+    return body + directory + end;
+}
+
+// Makes an entry of a libzip archive declare another uncompressed size, in its local
+// header and in the central directory, as an archive that lies about its contents does.
+bool declareSize(QByteArray& zip, const QString& path, quint32 size) {
+    const QByteArray name = path.toUtf8();
+    int patched = 0;
+    for (const auto& [signature, sizeAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 22, 30},
+                                                     std::tuple{QByteArray("PK\x01\x02"), 24, 46}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
+            if (zip.mid(at + nameAt, name.size()) != name)
+                continue;
+            QByteArray field;
+            put32(field, size);
+            zip.replace(at + sizeAt, 4, field);
+            ++patched;
+        }
+    }
+    return patched == 2;
+}
 
 // A .zip archive image made with libzip.
 QByteArray makeZip(const QString& path, const std::vector<ArchiveEntry>& entries) {
@@ -163,8 +232,13 @@ private Q_SLOTS:
 };
 
 void TestGtfsImport::initTestCase() {
-    m_feed = readFeed(FeedDir, gtfsFileNames());
-    QVERIFY2(m_feed.ok(), qPrintable(m_feed.error));
+    // The feed held in memory, so that the tests can edit it; read from its folder, it is
+    // the same (archives()).
+    m_feed.source = FeedDir;
+    for (const QString& n : gtfsFileNames())
+        if (QFile::exists(FeedDir + QLatin1Char('/') + n))
+            m_feed.files[n] = readAll(FeedDir + QLatin1Char('/') + n);
+    QCOMPARE(m_feed.files.size(), size_t(7));
     m_route101 = importGtfsTrip(m_feed, choiceOf({"--trip", "T1-0800"}));
     QVERIFY2(m_route101.ok(), qPrintable(m_route101.error));
 }
@@ -522,10 +596,11 @@ void TestGtfsImport::ticketAndStopLimits() {
 
 void TestGtfsImport::archives_data() {
     QTest::addColumn<QString>("layout");  // "top", "folder", "two feeds", "no stops", "damaged", "junk"
-    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("limit");  // of each file; negative: of all files together
     QTest::addColumn<QString>("error");   // part of it; empty: reads as the folder does
 
     QTest::newRow("files at the top") << "top" << MaxFeedFileBytes << QString();
+    QTest::newRow("the folder itself") << "folder on disk" << MaxFeedFileBytes << QString();
     // As operators' archives come: one folder, names in capitals, a Mac's __MACOSX folder.
     QTest::newRow("inside a folder, names in capitals") << "folder" << MaxFeedFileBytes << QString();
     QTest::newRow("two feeds in one archive") << "two feeds" << MaxFeedFileBytes << u"複数のフォルダー"_qs;
@@ -533,7 +608,16 @@ void TestGtfsImport::archives_data() {
     QTest::newRow("entry damaged (CRC)") << "damaged" << MaxFeedFileBytes << u"stop_times.txt が壊れています"_qs;
     QTest::newRow("not an archive") << "junk" << MaxFeedFileBytes << u"zip として読めません"_qs;
     // The limit holds whatever the archive declares (a "zip bomb" declares little).
-    QTest::newRow("entry beyond the size limit") << "top" << qint64(1000) << u"stop_times.txt が大きすぎます"_qs;
+    // Refused at once by the size it declares, before any of it is inflated.
+    QTest::newRow("entry beyond the size limit") << "top" << qint64(1000) << u"stop_times.txt が大きすぎます（1000 バイト まで）"_qs;
+    QTest::newRow("ZIP64 entry declaring 9,999,212,365 bytes") << "zip64 huge" << MaxFeedFileBytes
+                                                               << u"stop_times.txt が大きすぎます（512 MB まで）"_qs;
+    // An entry that declares 100 bytes and inflates to more is cut off at the limit.
+    QTest::newRow("entry larger than it declares") << "lies" << qint64(1000) << u"stop_times.txt が大きすぎます（1000 バイト まで）"_qs;
+    // All files together: by what they declare at once, by what they hold when they lie.
+    QTest::newRow("feed beyond the total limit") << "top" << -qint64(2000) << u"合計で大きすぎます（フィード全体で 2000 バイト まで）"_qs;
+    QTest::newRow("feed beyond the total limit, entries that lie") << "lies" << -qint64(2000)
+                                                                   << u"合計で大きすぎます（フィード全体で 2000 バイト まで）"_qs;
 }
 
 void TestGtfsImport::archives() {
@@ -554,10 +638,17 @@ void TestGtfsImport::archives() {
         else
             entries.push_back({n, data, layout == QLatin1String("damaged")});
     }
+    if (layout == QLatin1String("zip64 huge")) {
+        for (ArchiveEntry& e : entries)
+            e.declared = e.path == QLatin1String("stop_times.txt") ? 9999212365LL : e.data.size();
+    }
     if (layout == QLatin1String("folder"))
         entries.push_back({QStringLiteral("__MACOSX/zelmora-gtfs/._STOPS.TXT"), QByteArray("\0\x05\x16\x07", 4)});
-    QByteArray archive = makeZip(dir.filePath("feed.zip"), entries);
+    QByteArray archive = layout == QLatin1String("zip64 huge") ? handMadeZip(entries) : makeZip(dir.filePath("feed.zip"), entries);
     QVERIFY(!archive.isEmpty());
+    if (layout == QLatin1String("lies"))
+        for (const ArchiveEntry& e : entries)
+            QVERIFY(declareSize(archive, e.path, 100));
     if (layout == QLatin1String("damaged")) {
         const qsizetype at = archive.indexOf("T1-0800,08:12");
         QVERIFY(at > 0);
@@ -571,19 +662,34 @@ void TestGtfsImport::archives() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(archive);
     f.close();
-    // The entry limit alone: the archive itself is larger than a small limit.
-    const FeedFiles feed = limit == MaxFeedFileBytes ? readFeed(path, gtfsFileNames())
-                                                     : readFeedArchive(archive, path, gtfsFileNames(), limit);
-    if (!error.isEmpty()) {
-        QVERIFY(!feed.ok());
-        QVERIFY2(feed.error.startsWith(path + u": "_qs) && feed.error.contains(error), qPrintable(feed.error));
+    if (layout == QLatin1String("folder on disk")) {
+        const GtfsImport im = importGtfsTrip(readFeed(FeedDir, gtfsFileNames()), choiceOf({"--trip", "T1-0800"}));
+        QVERIFY2(im.ok(), qPrintable(im.error));
+        QCOMPARE(im.fareFile, m_route101.fareFile);
+        QCOMPARE(im.announcementFile, m_route101.announcementFile);
+        QCOMPARE(im.routeFile, m_route101.routeFile);
         return;
     }
-    QVERIFY2(feed.ok(), qPrintable(feed.error));
-    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
-    QVERIFY2(im.ok(), qPrintable(im.error));
+    // Small limits alone: the archive itself is larger than a small limit.
+    FeedLimits limits;
+    if (limit < 0)
+        limits.totalBytes = -limit;
+    else
+        limits.fileBytes = limit;
+    const FeedFiles feed = limit == MaxFeedFileBytes ? readFeed(path, gtfsFileNames())
+                                                     : readFeedArchive(archive, path, gtfsFileNames(), limits);
+    // Faults in the entries' contents show when the import reads them.
+    const GtfsImport im = feed.ok() ? importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"})) : GtfsImport{};
+    const QString got = feed.ok() ? im.error : feed.error;
+    if (!error.isEmpty()) {
+        QVERIFY2(got.startsWith(path + u": "_qs) && got.contains(error), qPrintable(got));
+        QVERIFY(im.fareFile.isEmpty() && im.routeFile.isEmpty());
+        return;
+    }
+    QVERIFY2(got.isEmpty(), qPrintable(got));
     QCOMPARE(im.fareFile, m_route101.fareFile);
     QCOMPARE(im.announcementFile, m_route101.announcementFile);
+    QCOMPARE(im.routeFile, m_route101.routeFile);
 }
 
 void TestGtfsImport::list() {
@@ -591,12 +697,25 @@ void TestGtfsImport::list() {
     const QString text = listGtfsFeed(m_feed, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(text, u"路線 101: 山辺線 / 山辺車庫～中央病院（東町, 御崎経由）\n"
-                   "  便 T1-0800: 停留所 7、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
-                   "  便 T1-0900: 停留所 5、direction_id 0、service_id 土休日、trip_headsign 中央病院行\n"
-                   "  便 T1-1700: 停留所 7、direction_id 1、service_id 平日、trip_headsign 山辺車庫\n"
+                   "  便 T1-0800: 停留所 7、出発 08:00:00、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
+                   "  便 T1-0900: 停留所 5、出発 09:12:00、direction_id 0、service_id 土休日、trip_headsign 中央病院行\n"
+                   "  便 T1-1700: 停留所 7、出発 17:00:00、direction_id 1、service_id 平日、trip_headsign 山辺車庫\n"
+                   "  便 T1-2330: 停留所 7、出発 23:30:00、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
                    "路線 102: 市内循環線\n"
-                   "  便 T2-a: 停留所 4、direction_id 0、service_id 平日、trip_headsign 市内循環\n"
-                   "  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs);
+                   "  便 T2-a: 停留所 4、出発 10:00:00、direction_id 0、service_id 平日、trip_headsign 市内循環\n"
+                   "  便 T2-b: 停留所 5、出発 11:00:00、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs);
+    // A trip run by frequencies.txt has no timetable; records out of order give the first
+    // stop's departure all the same.
+    FeedFiles feed = m_feed;
+    feed.files["frequencies.txt"] = "trip_id,start_time,end_time,headway_secs\nT2-a,10:00:00,18:00:00,1200\n";
+    QString problem;
+    QVERIFY2(patch(feed, {"stop_times.txt", "T1-0900,09:12:00,09:12:00,0003,1,", "T1-0900,09:12:00,09:12:00,0003,6,"},
+                   problem),
+             qPrintable(problem));
+    const QString other = listGtfsFeed(feed, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(other.contains(u"便 T2-a: 停留所 4、出発 -、"_qs), qPrintable(other));
+    QVERIFY2(other.contains(u"便 T1-0900: 停留所 5、出発 09:16:00、"_qs), qPrintable(other));
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)
