@@ -2,12 +2,20 @@
 #include "csvreader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 constexpr bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
 constexpr bool isRecordEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The bytes that end an unquoted field or fault it.
+constexpr auto Special = [] {
+    std::array<bool, 256> t{};
+    t[','] = t['"'] = t['\r'] = t['\n'] = true;
+    return t;
+}();
 
 // Bytes asked of a source at a time.
 constexpr qsizetype ChunkBytes = 256 * 1024;
@@ -255,7 +263,7 @@ CsvPosition CsvReader::position(qint64 offset) const {
 }
 
 bool CsvReader::next(CsvRecord& record) {
-    record.m_fields.clear();
+    record.m_count = 0;
     m_copies.clear();
     if (failed())
         return false;
@@ -267,21 +275,25 @@ bool CsvReader::next(CsvRecord& record) {
     if (!fill(p))
         return false;  // the end, or a fault
     bool breakInQuotes = false;
+    // Whether the byte at m_buf[at] can be read, reading on when it is past what is there.
+    const auto have = [this](qsizetype& at) { return at < m_avail || fill(at); };
     const auto tooLong = [&](qsizetype from, const QString& what, qsizetype limit) {
         return fail(from, QStringLiteral("%1が大きすぎます（%2 まで）").arg(what, sizeText(limit)));
     };
-    // Positions below are indices of m_buf; fill() may move the record to the front and
+    // Positions below are indices of m_buf; have() may move the record to the front and
     // shifts them by m_rec's change, so they are kept relative to the record while it runs.
     qsizetype fieldRel = 0;
     for (;;) {
-        if (record.size() >= m_limits.fields)
+        if (static_cast<qsizetype>(record.m_count) >= m_limits.fields)
             return fail(m_rec, QStringLiteral("項目が多すぎます（%1 個まで）").arg(m_limits.fields));
         CsvRecord::Field field;
         qsizetype rel = fieldRel;
-        // Blanks before a quoted field.
-        for (;;) {
+        // Blanks before a quoted field; most fields start with neither.
+        qsizetype first = m_rec + rel;
+        const bool plain = first < m_avail && !isBlankByte(m_buf.at(first)) && m_buf.at(first) != '"';
+        while (!plain) {
             qsizetype at = m_rec + rel;
-            if (!fill(at)) {
+            if (!have(at)) {
                 if (failed())
                     return false;
                 break;
@@ -292,7 +304,7 @@ bool CsvReader::next(CsvRecord& record) {
                 return tooLong(m_rec + fieldRel, QStringLiteral("フィールド"), m_limits.fieldBytes);
         }
         qsizetype at = m_rec + rel;
-        const bool quoted = fill(at) && m_buf.at(at) == '"';
+        const bool quoted = !plain && have(at) && m_buf.at(at) == '"';
         if (failed())
             return false;
         if (quoted) {
@@ -307,7 +319,7 @@ bool CsvReader::next(CsvRecord& record) {
                 if (rel > m_limits.recordBytes)
                     return tooLong(m_rec, QStringLiteral("レコード"), m_limits.recordBytes);
                 at = m_rec + rel;
-                if (!fill(at)) {
+                if (!have(at)) {
                     if (failed())
                         return false;
                     return fail(m_rec + open, QStringLiteral("引用符 \" が閉じられていません"));
@@ -320,7 +332,7 @@ bool CsvReader::next(CsvRecord& record) {
                 }
                 const qsizetype quoteRel = (q - b) - m_rec;
                 qsizetype after = m_rec + quoteRel + 1;
-                const bool doubled = fill(after) && m_buf.at(after) == '"';
+                const bool doubled = have(after) && m_buf.at(after) == '"';
                 if (failed())
                     return false;
                 if (doubled) {
@@ -350,7 +362,7 @@ bool CsvReader::next(CsvRecord& record) {
             // Blanks after it, then a comma or the record's end.
             for (;;) {
                 at = m_rec + rel;
-                if (!fill(at) || !isBlankByte(m_buf.at(at)))
+                if (!have(at) || !isBlankByte(m_buf.at(at)))
                     break;
                 if (++rel > m_limits.recordBytes)
                     return tooLong(m_rec, QStringLiteral("レコード"), m_limits.recordBytes);
@@ -358,7 +370,7 @@ bool CsvReader::next(CsvRecord& record) {
             if (failed())
                 return false;
             at = m_rec + rel;
-            if (fill(at) && m_buf.at(at) != ',' && !isRecordEnd(m_buf.at(at)))
+            if (have(at) && m_buf.at(at) != ',' && !isRecordEnd(m_buf.at(at)))
                 return fail(at, QStringLiteral("閉じた引用符 \" の後に文字があります（フィールドの中の \" は \"\" と書きます）"));
             if (failed())
                 return false;
@@ -368,14 +380,14 @@ bool CsvReader::next(CsvRecord& record) {
             field.begin = rel;
             for (;;) {
                 at = m_rec + rel;
-                if (!fill(at)) {
+                if (!have(at)) {
                     if (failed())
                         return false;
                     break;
                 }
                 const char* b = m_buf.constData();
                 qsizetype i = at;
-                while (i < m_avail && b[i] != ',' && b[i] != '"' && !isRecordEnd(b[i]))
+                while (i < m_avail && !Special[static_cast<unsigned char>(b[i])])
                     ++i;
                 rel = i - m_rec;
                 if (rel - field.begin > m_limits.fieldBytes)
@@ -393,10 +405,12 @@ bool CsvReader::next(CsvRecord& record) {
         }
         if (rel > m_limits.recordBytes)
             return tooLong(m_rec, QStringLiteral("レコード"), m_limits.recordBytes);
-        record.m_fields.push_back(field);
+        if (record.m_count == record.m_fields.size())
+            record.m_fields.emplace_back();
+        record.m_fields[record.m_count++] = field;
         record.end = m_base + m_rec + rel;
         at = m_rec + rel;
-        if (!fill(at)) {
+        if (!have(at)) {
             if (failed())
                 return false;
             m_pos = m_rec + rel;
@@ -411,7 +425,7 @@ bool CsvReader::next(CsvRecord& record) {
         // The record's end: CR LF, LF or a lone CR.
         const qsizetype endRel = rel;
         qsizetype lf = at + 1;
-        const bool crlf = c == '\r' && fill(lf) && m_buf.at(lf) == '\n';
+        const bool crlf = c == '\r' && have(lf) && m_buf.at(lf) == '\n';
         if (failed())
             return false;
         m_pos = m_rec + endRel + (crlf ? 2 : 1);

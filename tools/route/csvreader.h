@@ -46,7 +46,7 @@ struct CsvLimits {
 // One record; its bytes stay valid until the reader's next call.
 class CsvRecord {
 public:
-    qsizetype size() const { return static_cast<qsizetype>(m_fields.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(m_count); }
     QByteArrayView bytes(qsizetype i) const;  // the field's text (quotes undone)
     QString field(qsizetype i) const { return QString::fromUtf8(bytes(i)); }
     QStringList fields() const;
@@ -69,7 +69,8 @@ private:
         bool quoted = false;
         bool copied = false;  // held in the copies (a quoted field with "" in it)
     };
-    std::vector<Field> m_fields;
+    std::vector<Field> m_fields;  // the first m_count are the record's; the rest are kept for the next
+    size_t m_count = 0;
     const char* m_bytes = nullptr;
     const char* m_copies = nullptr;
 };

@@ -289,6 +289,8 @@ public:
             r.firstDeparture = departure ? *departure : -1;
         }
     }
+    // Whether a stop of this sequence comes before all counted so far.
+    bool comesFirst(size_t row, int sequence) const { return sequence < m_rows[row].firstSequence; }
     void setFrequencyBased(size_t row) { m_rows[row].frequencyBased = true; }
 
     Trip trip(size_t row, const QString& file) const {
@@ -302,11 +304,14 @@ public:
         t.headsignPos = QStringLiteral("%1:%2:%3").arg(file).arg(r.headsignLine).arg(r.headsignColumn);
         t.route = r.route;
         t.stopCount = r.stopCount;
-        if (r.firstDeparture >= 0 && !r.frequencyBased)
-            t.firstDeparture = r.firstDeparture;
+        t.firstDeparture = firstDeparture(row);
         return t;
     }
     bool frequencyBased(size_t row) const { return m_rows[row].frequencyBased; }
+    std::optional<int> firstDeparture(size_t row) const {
+        const Row& r = m_rows[row];
+        return r.firstDeparture >= 0 && !r.frequencyBased ? std::optional<int>(r.firstDeparture) : std::nullopt;
+    }
 
 private:
     struct Row {
@@ -589,15 +594,15 @@ public:
                 continue;
             // A sequence that is no number counts the stop only; the import refuses it if it
             // takes that trip.
-            const std::optional<int> seq = sequenceOf(t.raw(sequence));
+            const int seq = sequenceOf(t.raw(sequence)).value_or(std::numeric_limits<int>::max());
             std::optional<int> when;
-            if (seq && *seq < std::numeric_limits<int>::max()) {
+            if (trips.comesFirst(static_cast<size_t>(trip), seq)) {
                 bool bad = false;
                 when = timeOf(t.raw(departure), bad);
                 if (!when)
                     when = timeOf(t.raw(arrival), bad);
             }
-            trips.countStop(static_cast<size_t>(trip), seq.value_or(std::numeric_limits<int>::max()), when);
+            trips.countStop(static_cast<size_t>(trip), seq, when);
         }
         return error.isEmpty();
     }
@@ -968,14 +973,40 @@ QString routeLabel(const Importer& im, const Trip& trip) {
     return name.isEmpty() ? r.id : QStringLiteral("%1 %2").arg(r.id, name);
 }
 
+// "停留所 7、出発 08:00:00、direction_id 0、service_id 平日、trip_headsign 中央病院"; appended
+// piece by piece, since --list writes one for every trip of a city's feed.
+void appendTripLabel(QString& out, int stopCount, const std::optional<int>& departure, QStringView direction,
+                     QStringView service, QStringView headsign) {
+    out += u"停留所 ";
+    out += QString::number(stopCount);
+    out += u"、出発 ";
+    if (departure) {
+        const int t = *departure;
+        const char text[] = {char('0' + t / 36000 % 10), char('0' + t / 3600 % 10), ':', char('0' + t / 600 % 6),
+                             char('0' + t / 60 % 10),    ':',                      char('0' + t % 60 / 10),
+                             char('0' + t % 10)};
+        // Hours past 99 (a time the feed should not have) as routeTimeText writes them.
+        out += t >= 100 * 3600 ? routeTimeText(t) : QString::fromLatin1(text, sizeof text);
+    } else {
+        out += u'-';
+    }
+    out += u"、direction_id ";
+    if (direction.isEmpty())
+        out += u'-';
+    else
+        out += direction;
+    out += u"、service_id ";
+    out += service;
+    if (!headsign.isEmpty()) {
+        out += u"、trip_headsign ";
+        out += headsign;
+    }
+}
+
 QString tripLabel(const Trip& t) {
-    QStringList parts{QStringLiteral("停留所 %1").arg(t.stopCount)};
-    parts << QStringLiteral("出発 %1").arg(t.firstDeparture ? routeTimeText(*t.firstDeparture) : QStringLiteral("-"));
-    parts << QStringLiteral("direction_id %1").arg(t.direction.isEmpty() ? QStringLiteral("-") : t.direction);
-    parts << QStringLiteral("service_id %1").arg(t.serviceId);
-    if (!t.headsign.isEmpty())
-        parts << QStringLiteral("trip_headsign %1").arg(t.headsign);
-    return parts.join(QStringLiteral("、"));
+    QString out;
+    appendTripLabel(out, t.stopCount, t.firstDeparture, t.direction, t.serviceId, t.headsign);
+    return out;
 }
 
 // The headsign without its "行き" and the reading without its "ゆき", since the greeting
@@ -1103,8 +1134,12 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
     QString out;
     const auto listTrips = [&](const std::vector<size_t>& rows) {
         for (size_t k : rows) {
-            const Trip t = im.trips.trip(k, TripsFile);
-            out += QStringLiteral("  便 %1: %2\n").arg(t.id, tripLabel(t));
+            out += u"  便 ";
+            out += im.trips.text(k, TripTable::Id);
+            out += u": ";
+            appendTripLabel(out, im.trips.stopCount(k), im.trips.firstDeparture(k), im.trips.text(k, TripTable::Direction),
+                            im.trips.text(k, TripTable::ServiceId), im.trips.text(k, TripTable::Headsign));
+            out += u'\n';
         }
     };
     for (size_t r = 0; r < im.routes.size(); ++r) {
