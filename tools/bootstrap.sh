@@ -18,7 +18,7 @@ fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins qt6-translations-l10n
 xvfb xauth xdotool imagemagick openbox sox
-dpkg-dev file appstream desktop-file-utils help2man
+dpkg-dev file appstream desktop-file-utils help2man time
 debhelper lintian
 "
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -1105,11 +1106,17 @@ QString announcementLine(const QString& text, int stepFlag, int soundFlag) {
 }
 
 QString listGtfsFeed(const FeedFiles& feed, QString& error) {
+    QString out;
+    listGtfsFeed(feed, [&](const QString& text) { out += text; }, error);
+    return error.isEmpty() ? out : QString();
+}
+
+bool listGtfsFeed(const FeedFiles& feed, const std::function<void(const QString&)>& write, QString& error) {
     Importer im(feed);
     if (!im.requireFiles({StopsFile, RoutesFile, TripsFile, StopTimesFile}) || !im.readRoutes() || !im.readTrips() ||
         !im.readFrequencies() || !im.countStopTimes()) {
         error = im.error;
-        return {};
+        return false;
     }
     // The trips of each route, in trips.txt's order; those of routes that routes.txt lacks
     // by their route_id, in the order the ids first come.
@@ -1131,9 +1138,14 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
             orphans[it.value()].second.push_back(k);
         }
     }
+    // Written a route at a time: a city's list is megabytes.
     QString out;
     const auto listTrips = [&](const std::vector<size_t>& rows) {
         for (size_t k : rows) {
+            if (out.size() > 64 * 1024) {
+                write(out);
+                out.clear();
+            }
             out += u"  便 ";
             out += im.trips.text(k, TripTable::Id);
             out += u": ";
@@ -1155,7 +1167,8 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
         out += QStringLiteral("路線 %1:（routes.txt にありません）\n").arg(id);
         listTrips(rows);
     }
-    return out;
+    write(out);
+    return true;
 }
 
 GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {

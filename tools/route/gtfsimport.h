@@ -29,6 +29,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "core/farefile.h"
@@ -67,6 +68,9 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice);
 // The feed's routes (id and names) with their trips: stop count, first departure,
 // direction, service and headsign; error set when the feed cannot be read.
 QString listGtfsFeed(const FeedFiles& feed, QString& error);
+// The same list handed to write piece by piece, once the feed is read: false, with the
+// error and nothing written, when it cannot be.
+bool listGtfsFeed(const FeedFiles& feed, const std::function<void(const QString&)>& write, QString& error);
 
 // One announcement file line: the text (quoted when it holds a comma or a quote), the
 // step flag and the sound flag, ended by CR LF.

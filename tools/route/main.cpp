@@ -332,12 +332,10 @@ int importGtfs(const QStringList& args, Output& out) {
     }
     if (list) {
         QString error;
-        const QString text = listGtfsFeed(feed, error);
-        if (!error.isEmpty()) {
+        if (!listGtfsFeed(feed, [&](const QString& text) { out.write(text); }, error)) {
             err(error);
             return 1;
         }
-        out.write(text);
         return 0;
     }
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
