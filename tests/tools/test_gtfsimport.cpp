@@ -229,6 +229,12 @@ private Q_SLOTS:
     void archives_data();
     void archives();
     void list();
+    void routeFile();
+    void routeFileTimes_data();
+    void routeFileTimes();
+    void routeFileEnglish_data();
+    void routeFileEnglish();
+    void blankRowsKeepNothing();
 };
 
 void TestGtfsImport::initTestCase() {
@@ -514,6 +520,12 @@ void TestGtfsImport::refusals_data() {
                                     << u"trips.txt:2:16: UTF-8 ではありません（バイト 0x92）"_qs;
     QTest::newRow("name Shift-JIS cannot hold") << QStringList{"stops.txt", "市民会館,", "市民会館🚌,"} << trip
                                                 << u"stops.txt:7:1: 停留所名「市民会館🚌」の文字「🚌」(U+1F68C) は Shift-JIS で表せません"_qs;
+    // A field over 64 KiB is refused where it starts, before it is held.
+    QTest::newRow("field over 64 KiB") << QStringList{"stops.txt", "市民会館,", QString(70000, u'x') + u","_qs} << trip
+                                       << u"stops.txt:7:1: フィールドが大きすぎます（64 KiB まで）"_qs;
+    QTest::newRow("quoted field over 64 KiB")
+        << QStringList{"stop_times.txt", "T1-0900,09:12:00", u"\""_qs + QString(40000, u'あ') + u"\",09:12:00"_qs} << trip
+        << u"stop_times.txt:9:1: フィールドが大きすぎます（64 KiB まで）"_qs;
     QTest::newRow("empty stop name") << QStringList{"stops.txt", "鉄原,", ","} << trip
                                      << u"stops.txt:6:1: stop_id 0005 の停留所名が空です"_qs;
     QTest::newRow("stop_id twice") << QStringList{"stops.txt", "東町,0002", "東町,0001"} << trip
@@ -716,6 +728,223 @@ void TestGtfsImport::list() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(other.contains(u"便 T2-a: 停留所 4、出発 -、"_qs), qPrintable(other));
     QVERIFY2(other.contains(u"便 T1-0900: 停留所 5、出発 09:16:00、"_qs), qPrintable(other));
+}
+
+// The route file of the sample trip, whole: the route's short name, the headsign and its
+// English name, the ids, and for every stop its reading, English name, stop_id as stops.txt
+// has it (0004 where stop_times.txt says 4) and its times.
+void TestGtfsImport::routeFile() {
+    QCOMPARE(QString::fromUtf8(m_route101.routeFile), uR"(format = "zelmora-route"
+version = 1
+route = "山辺線"
+headsign = "中央病院"
+headsign_en = "Chuo Hospital"
+trip = "T1-0800"
+service = "平日"
+
+[[stop]]
+name = "山辺車庫"
+reading = "やまべしゃこ"
+name_en = "Yamabe Depot"
+stop_id = "0001"
+arrival = "08:00:00"
+departure = "08:00:00"
+
+[[stop]]
+name = "東町"
+reading = "ひがしまち"
+stop_id = "0002"
+arrival = "08:05:00"
+departure = "08:05:00"
+
+[[stop]]
+name = "母恋駅前"
+reading = "ぼこいえきまえ"
+stop_id = "0003"
+arrival = "08:12:00"
+departure = "08:12:00"
+
+[[stop]]
+name = "御崎"
+reading = "みさき"
+name_en = "Misaki"
+stop_id = "0004"
+arrival = "08:16:00"
+departure = "08:16:00"
+
+[[stop]]
+name = "鉄原"
+reading = "テツゲン"
+stop_id = "0005"
+arrival = "08:20:00"
+departure = "08:20:00"
+
+[[stop]]
+name = "市民会館"
+name_en = "Civic Hall"
+stop_id = "0006"
+arrival = "08:25:00"
+departure = "08:25:00"
+
+[[stop]]
+name = "中央病院"
+reading = "ちゅうおうびょういん"
+name_en = "Chuo Hospital"
+stop_id = "0007"
+arrival = "08:31:00"
+departure = "08:31:00"
+)"_qs);
+    // The model the file was written from, stop by stop as the fare file's rows.
+    QCOMPARE(m_route101.route.stops.size(), m_route101.records.size());
+    for (size_t k = 0; k < m_route101.records.size(); ++k)
+        QCOMPARE(m_route101.route.stops[k].name, sjis::decode(m_route101.records[k].name));
+    QVERIFY(m_route101.route.hasTimes());
+}
+
+void TestGtfsImport::routeFileTimes_data() {
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QStringList>("times");  // arrival/departure of each stop, "-" for none
+    QTest::addColumn<QString>("warning");    // part of the only warning; empty: none
+
+    QTest::newRow("a trip past midnight") << QStringList{} << "T1-2330"
+                                          << QStringList{"23:30:00/23:30:00", "23:37:00/23:37:30", "23:44:00/23:44:00",
+                                                         "23:48:00/23:48:00", "23:53:00/23:53:00", "23:58:00/24:00:00",
+                                                         "24:04:00/24:04:00"}
+                                          << QString();
+    // Hours of one digit, as some exporters write them.
+    QTest::newRow("hours of one digit") << QStringList{"stop_times.txt", "T1-0900,09:12:00,09:12:00", "T1-0900,9:12:00,9:12:30"}
+                                        << "T1-0900"
+                                        << QStringList{"09:12:00/09:12:30", "09:16:00/09:16:00", "09:20:00/09:20:00",
+                                                       "09:25:00/09:25:00", "09:31:00/09:31:00"}
+                                        << QString();
+    // Stops between timepoints may have no times; the others keep theirs.
+    QTest::newRow("times missing at a stop") << QStringList{"stop_times.txt", "T1-0900,09:16:00,09:16:00", "T1-0900,,"}
+                                             << "T1-0900"
+                                             << QStringList{"09:12:00/09:12:00", "-/-", "09:20:00/09:20:00",
+                                                            "09:25:00/09:25:00", "09:31:00/09:31:00"}
+                                             << QString();
+    QTest::newRow("frequency-based trip: none")
+        << QStringList{"frequencies.txt", "", "trip_id,start_time,end_time,headway_secs\nT1-0900,09:00:00,12:00:00,600\n"}
+        << "T1-0900" << QStringList(5, "-/-") << QString();
+    // A timetable that runs backwards cannot be driven; the file keeps none rather than a
+    // timetable the program would refuse.
+    QTest::newRow("times going backwards: none")
+        << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", "T1-0900,09:10:00,09:10:00"} << "T1-0900"
+        << QStringList(5, "-/-") << u"stop_times.txt: 便 T1-0900 の時刻が途中で前に戻る"_qs;
+    QTest::newRow("a time that is no time")
+        << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", u"T1-0900,9時20分,09:20:00"_qs} << "T1-0900"
+        << QStringList{"09:12:00/09:12:00", "09:16:00/09:16:00", "-/09:20:00", "09:25:00/09:25:00", "09:31:00/09:31:00"}
+        << u"stop_times.txt:11:9: arrival_time「9時20分」は時刻（HH:MM:SS）ではない"_qs;
+}
+
+void TestGtfsImport::routeFileTimes() {
+    QFETCH(QStringList, edits);
+    QFETCH(QString, trip);
+    QFETCH(QStringList, times);
+    QFETCH(QString, warning);
+    FeedFiles feed = m_feed;
+    QString problem;
+    if (edits.value(0) == QLatin1String("frequencies.txt"))
+        feed.files["frequencies.txt"] = edits[2].toUtf8();
+    else
+        QVERIFY2(patch(feed, edits, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", trip}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QStringList got;
+    for (const RouteStop& s : im.route.stops)
+        got << QStringLiteral("%1/%2").arg(s.arrival ? routeTimeText(*s.arrival) : QStringLiteral("-"),
+                                           s.departure ? routeTimeText(*s.departure) : QStringLiteral("-"));
+    QCOMPARE(got, times);
+    // Exactly as written in the file, past 24:00:00 too.
+    for (const QString& t : times)
+        for (const QString& part : t.split(QLatin1Char('/')))
+            if (part != QLatin1String("-"))
+                QVERIFY2(im.routeFile.contains("\"" + part.toUtf8() + "\"\n"), qPrintable(part));
+    if (warning.isEmpty())
+        QVERIFY2(im.warnings.isEmpty(), qPrintable(im.warnings.join('\n')));
+    else
+        QVERIFY2(im.warnings.size() == 1 && im.warnings[0].contains(warning), qPrintable(im.warnings.join('\n')));
+    // The fares and announcements do not depend on the times.
+    if (trip == QLatin1String("T1-0900")) {
+        const GtfsImport plain = importGtfsTrip(m_feed, choiceOf({"--trip", trip}));
+        QCOMPARE(im.fareFile, plain.fareFile);
+        QCOMPARE(im.announcementFile, plain.announcementFile);
+    }
+}
+
+void TestGtfsImport::routeFileEnglish_data() {
+    QTest::addColumn<QString>("translations");  // put in as translations.txt; empty: the feed's own
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QStringList>("names");     // name_en of each stop, empty for none
+    QTest::addColumn<QString>("headsign");      // headsign_en
+
+    // GTFS layout: by record_id (0004) and by field_value; the readings beside them are not
+    // taken for English names, nor English names for readings.
+    QTest::newRow("GTFS layout") << QStringLiteral("<inline>language,table_name,field_name,record_id,field_value,translation\n"
+                                                   "en,stops,stop_name,0004,,Misaki\n"
+                                                   "ja-Hrkt,stops,stop_name,0002,,ひがしまち\n"
+                                                   "en,stops,stop_name,,市民会館,Civic Hall\n"
+                                                   "EN,trips,trip_headsign,T1-0800,,Chuo Hospital\n")
+                                 << QStringList{} << "T1-0800" << QStringList{"", "", "", "Misaki", "", "Civic Hall", ""} << "Chuo Hospital";
+    QTest::newRow("GTFS layout, headsign by its text")
+        << QStringLiteral("<inline>language,table_name,field_name,record_id,field_value,translation\n"
+                          "en,trips,trip_headsign,,中央病院行,For Chuo Hospital\n")
+        << QStringList{} << "T1-0900" << QStringList(5, QString()) << "For Chuo Hospital";
+    // A trip without a headsign is bound for its last stop, in English too.
+    QTest::newRow("headsign from the last stop")
+        << QString() << QStringList{"trips.txt", u"T1-0800,中央病院,"_qs, "T1-0800,,"} << "T1-0800"
+        << QStringList{"Yamabe Depot", "", "", "Misaki", "", "Civic Hall", "Chuo Hospital"} << "Chuo Hospital";
+    QTest::newRow("a headsign without a translation") << QString() << QStringList{} << "T2-a"
+                                                      << QStringList{"", "", "", ""} << QString();
+    QTest::newRow("other languages only") << QStringLiteral("<inline>trans_id,lang,translation\n東町,zh-Hans,东町\n東町,en-US,East\n")
+                                          << QStringList{} << "T1-0800" << QStringList(7, QString()) << QString();
+}
+
+void TestGtfsImport::routeFileEnglish() {
+    QFETCH(QString, translations);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, trip);
+    QFETCH(QStringList, names);
+    QFETCH(QString, headsign);
+    FeedFiles feed = m_feed;
+    if (!translations.isEmpty())
+        feed.files["translations.txt"] = translations.mid(8).toUtf8();
+    QString problem;
+    QVERIFY2(patch(feed, edits, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", trip}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QStringList got;
+    for (const RouteStop& s : im.route.stops)
+        got << s.nameEn;
+    QCOMPARE(got, names);
+    QCOMPARE(im.route.headsignEn, headsign);
+    QCOMPARE(im.routeFile.contains("headsign_en"), !headsign.isEmpty());
+    // Never a name made up: stops without a translation have no name_en line.
+    QCOMPARE(int(im.routeFile.count("name_en = ")), int(names.size() - names.count(QString())));
+}
+
+// Blank lines and spreadsheets' empty rows, any number of them, are passed over: the
+// import is the same as without them.
+void TestGtfsImport::blankRowsKeepNothing() {
+    FeedFiles feed = m_feed;
+    QByteArray& times = feed.files["stop_times.txt"];
+    const qsizetype at = times.indexOf("T1-0800,08:12");
+    QVERIFY(at > 0);
+    times.insert(at, QByteArray("\r\n,,,,,,,,\r\n \n").repeated(100000));
+    times += QByteArray(",,,\n").repeated(100000);
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QCOMPARE(im.fareFile, m_route101.fareFile);
+    QCOMPARE(im.announcementFile, m_route101.announcementFile);
+    QCOMPARE(im.routeFile, m_route101.routeFile);
+    // Lines still count in messages after them: 300,000 blank lines before this record.
+    QString problem;
+    QVERIFY2(patch(feed, {"stop_times.txt", "0007,70,,1,0,1", "0007,70,,9,0,1"}, problem), qPrintable(problem));
+    const GtfsImport bad = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(bad.error.startsWith(u"stop_times.txt:300008:"_qs) && bad.error.contains(u"pickup_type「9」"_qs),
+             qPrintable(bad.error));
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)

@@ -262,6 +262,42 @@ CsvPosition CsvReader::position(qint64 offset) const {
     return {line, column};
 }
 
+void CsvReader::skipEmptyLines() {
+    if (failed() || (!m_started && !begin()))
+        return;
+    for (;;) {
+        m_rec = m_pos;
+        m_line = m_nextLine;
+        qsizetype p = m_pos;
+        if (p >= m_avail && !fill(p))
+            return;  // the end, or a fault
+        const char* b = m_buf.constData();
+        int lines = 0;
+        while (p < m_avail) {
+            if (b[p] == '\n') {
+                ++p, ++lines;
+            } else if (b[p] == '\r' && p + 1 < m_avail) {
+                p += b[p + 1] == '\n' ? 2 : 1;
+                ++lines;
+            } else if (b[p] == '\r' && m_eof && m_avail == m_filled) {
+                ++p, ++lines;  // a CR that ends the text
+            } else {
+                break;
+            }
+        }
+        m_pos = m_rec = p;
+        m_line = m_nextLine += lines;
+        if (p < m_avail && b[p] != '\r')
+            return;  // a record starts here
+        if (p < m_avail) {
+            // A CR at the end of what is read: what follows it decides.
+            qsizetype next = p + 1;
+            if (!fill(next) && failed())
+                return;
+        }
+    }
+}
+
 bool CsvReader::next(CsvRecord& record) {
     record.m_count = 0;
     m_copies.clear();

@@ -82,6 +82,9 @@ public:
 
     // The next record; false at the end of the text or at a fault (failed() tells).
     bool next(CsvRecord& record);
+    // Passes over lines with nothing on them before the next record (they still count as
+    // lines): quicker than reading each as a record of one empty field.
+    void skipEmptyLines();
 
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }  // what is wrong, without the position

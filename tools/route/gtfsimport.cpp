@@ -92,7 +92,10 @@ public:
     bool next(QString& error) {
         if (m_empty)
             return false;
-        while (m_reader->next(m_record)) {
+        for (;;) {
+            m_reader->skipEmptyLines();
+            if (!m_reader->next(m_record))
+                break;
             if (m_record.isBlank())
                 continue;  // blank lines and spreadsheets' empty rows, trailing ones above all
             if (m_record.size() < m_width) {
@@ -645,7 +648,10 @@ public:
                 bool bad = false;
                 *field = timeOf(t.raw(column), bad);
                 if (bad && m_badTime.isEmpty())
-                    m_badTime = QStringLiteral("%1:「%2」").arg(t.where(column), t.value(column));
+                    m_badTime = QStringLiteral("%1: %2「%3」")
+                                    .arg(t.where(column),
+                                         column == arrival ? QStringLiteral("arrival_time") : QStringLiteral("departure_time"),
+                                         t.value(column));
                 m_badTimes += bad ? 1 : 0;
             }
             out.push_back(std::move(s));
@@ -1233,7 +1239,7 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
     const bool frequencyBased = im.trips.frequencyBased(static_cast<size_t>(chosen));
     bool timed = !frequencyBased;
     if (im.badTimes() > 0)
-        im.warnings << QStringLiteral("%1 は時刻（HH:MM:SS）ではないので経路ファイルに書きません（この便で %2 つ）")
+        im.warnings << QStringLiteral("%1は時刻（HH:MM:SS）ではないので経路ファイルに書きません（この便で %2 つ）")
                            .arg(im.firstBadTime())
                            .arg(im.badTimes());
     if (timed && !timesRunForward(path)) {
