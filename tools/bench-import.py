@@ -44,11 +44,6 @@ def measure(args, cwd=None):
     return wall, kb / 1024, p.returncode, err[0] if err else ""
 
 
-def median_of(runs, args, cwd=None):
-    got = [measure(args, cwd) for _ in range(runs)]
-    return statistics.median(g[0] for g in got), statistics.median(g[1] for g in got), got[0][2], got[0][3]
-
-
 PYTHON_CSV = """import csv, glob, os, sys
 for f in sorted(glob.glob(os.path.join(sys.argv[1], "*.txt"))):
     with open(f, newline="", encoding="utf-8-sig") as h:
@@ -77,21 +72,32 @@ def bench_city(tools, data, runs):
     for scale in (1, 4):
         folder, trip, size = city_feed(data, scale)
         print(f"\n{scale}x feed: {folder} ({size / MB:.1f} MiB; trip {trip})")
-        py = median_of(runs, [sys.executable, "-c", PYTHON_CSV, folder])
-        print(f"  {'Python csv, every file':40s} {py[0]:6.3f} s  {py[1]:7.1f} MB")
+        commands = [("Python csv, every file", [sys.executable, "-c", PYTHON_CSV, folder])]
         for name, tool in tools:
-            for what, args in (("one trip", ["import-gtfs", folder, "--trip", trip, "--number", "1", "-o", out]),
-                               ("--list", ["import-gtfs", folder, "--list"])):
-                t, rss, rc, err = median_of(runs, [tool] + args)
-                ratio = t / py[0]
-                results[(name, what, scale)] = (ratio, rss)
-                note = "" if rc == 0 else f"  exit {rc}: {err}"
-                print(f"  {name + ' ' + what:40s} {t:6.3f} s  {rss:7.1f} MB  {ratio:5.2f} of Python{note}")
+            commands.append((f"{name} one trip", [tool, "import-gtfs", folder, "--trip", trip, "--number", "1", "-o", out]))
+            commands.append((f"{name} --list", [tool, "import-gtfs", folder, "--list"]))
+        # In rounds, each command once a round, so that the machine's load weighs on all
+        # alike; a ratio is the median of each round's ratio to Python's time.
+        got = {label: [] for label, _ in commands}
+        for _ in range(runs):
+            for label, args in commands:
+                got[label].append(measure(args))
+        py = [g[0] for g in got[commands[0][0]]]
+        for label, _ in commands:
+            runs_of = got[label]
+            t = statistics.median(g[0] for g in runs_of)
+            rss = statistics.median(g[1] for g in runs_of)
+            ratio = statistics.median(g[0] / p for g, p in zip(runs_of, py))
+            rc, err = runs_of[0][2], runs_of[0][3]
+            note = "" if rc == 0 else f"  exit {rc}: {err}"
+            share = "" if label == commands[0][0] else f"  {ratio:5.2f} of Python"
+            print(f"  {label:40s} {t:6.3f} s  {rss:7.1f} MB{share}{note}")
+            results[(label, scale)] = (ratio, rss)
     print("\nTargets (the build under test):")
     name = tools[0][0]
     for what in ("one trip", "--list"):
-        r1, m1 = results[(name, what, 1)]
-        r4, m4 = results[(name, what, 4)]
+        r1, m1 = results[(f"{name} {what}", 1)]
+        r4, m4 = results[(f"{name} {what}", 4)]
         checks = [(f"{what}: 1x ratio {r1:.2f} <= 0.30", r1 <= 0.30),
                   (f"{what}: 1x memory {m1:.1f} MB <= 40 MB", m1 <= 40),
                   (f"{what}: 4x ratio {r4:.2f} <= 1.2 x 1x ratio ({1.2 * r1:.2f})", r4 <= 1.2 * r1),

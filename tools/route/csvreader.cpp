@@ -97,11 +97,6 @@ qsizetype firstNonUtf8(const QByteArray& bytes) {
     return bad;
 }
 
-QByteArrayView CsvRecord::bytes(qsizetype i) const {
-    const Field& f = m_fields[static_cast<size_t>(i)];
-    return QByteArrayView((f.copied ? m_copies : m_bytes) + f.begin, f.length);
-}
-
 QStringList CsvRecord::fields() const {
     QStringList out;
     out.reserve(size());

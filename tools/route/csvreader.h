@@ -47,7 +47,10 @@ struct CsvLimits {
 class CsvRecord {
 public:
     qsizetype size() const { return static_cast<qsizetype>(m_count); }
-    QByteArrayView bytes(qsizetype i) const;  // the field's text (quotes undone)
+    QByteArrayView bytes(qsizetype i) const {  // the field's text (quotes undone)
+        const Field& f = m_fields[static_cast<size_t>(i)];
+        return QByteArrayView((f.copied ? m_copies : m_bytes) + f.begin, f.length);
+    }
     QString field(qsizetype i) const { return QString::fromUtf8(bytes(i)); }
     QStringList fields() const;
     qint64 offset(qsizetype i) const { return m_fields[static_cast<size_t>(i)].offset; }  // at its quote when quoted

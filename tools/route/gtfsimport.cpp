@@ -917,7 +917,11 @@ private:
         if (m_lastTripKnown && raw == QByteArrayView(m_lastTripRaw))
             return m_lastTrip;
         m_lastTripRaw = raw.toByteArray();
-        m_lastTrip = trips.find(QString::fromUtf8(raw).trimmed());
+        const QString id = QString::fromUtf8(raw).trimmed();
+        // Files mostly list the trips in the order of trips.txt: the one after the last is
+        // found without the hash table's scattered reads.
+        const size_t hint = static_cast<size_t>(m_lastTrip + 1);
+        m_lastTrip = hint < trips.size() && trips.text(hint, TripTable::Id) == id ? static_cast<int>(hint) : trips.find(id);
         m_lastTripKnown = true;
         return m_lastTrip;
     }
