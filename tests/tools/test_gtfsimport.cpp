@@ -235,6 +235,7 @@ private Q_SLOTS:
     void routeFileEnglish_data();
     void routeFileEnglish();
     void blankRowsKeepNothing();
+    void routeFileTheProgramRefusesIsSaid();
 };
 
 void TestGtfsImport::initTestCase() {
@@ -799,6 +800,14 @@ departure = "08:31:00"
     for (size_t k = 0; k < m_route101.records.size(); ++k)
         QCOMPARE(m_route101.route.stops[k].name, sjis::decode(m_route101.records[k].name));
     QVERIFY(m_route101.route.hasTimes());
+    // It round-trips through the program's reader, and matches the fare file it came with.
+    const RouteFileRead back = readRouteFile(m_route101.routeFile);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(back.route, m_route101.route);
+    FareTable table;
+    for (size_t k = 0; k < m_route101.records.size(); ++k)
+        QVERIFY(table.setCell(int(k) + 1, 1, sjis::decode(m_route101.records[k].name)));
+    QCOMPARE(routeFileMismatch(back.route, table, int(m_route101.records.size())), QString());
 }
 
 void TestGtfsImport::routeFileTimes_data() {
@@ -832,6 +841,10 @@ void TestGtfsImport::routeFileTimes_data() {
     QTest::newRow("times going backwards: none")
         << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", "T1-0900,09:10:00,09:10:00"} << "T1-0900"
         << QStringList(5, "-/-") << u"stop_times.txt: 便 T1-0900 の時刻が途中で前に戻る"_qs;
+    // The program's day ends at 29:59:59: a later time would make it refuse the whole file.
+    QTest::newRow("times past 29:59:59: none")
+        << QStringList{"stop_times.txt", "T1-0900,09:31:00,09:31:00", "T1-0900,09:31:00,30:00:00"} << "T1-0900"
+        << QStringList(5, "-/-") << u"stop_times.txt: 便 T1-0900 に 29:59:59 より後の時刻がある"_qs;
     QTest::newRow("a time that is no time")
         << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", u"T1-0900,9時20分,09:20:00"_qs} << "T1-0900"
         << QStringList{"09:12:00/09:12:00", "09:16:00/09:16:00", "-/09:20:00", "09:25:00/09:25:00", "09:31:00/09:31:00"}
@@ -865,6 +878,10 @@ void TestGtfsImport::routeFileTimes() {
         QVERIFY2(im.warnings.isEmpty(), qPrintable(im.warnings.join('\n')));
     else
         QVERIFY2(im.warnings.size() == 1 && im.warnings[0].contains(warning), qPrintable(im.warnings.join('\n')));
+    // Whatever the feed's times, the file written is one the program reads back whole.
+    const RouteFileRead back = readRouteFile(im.routeFile);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(back.route, im.route);
     // The fares and announcements do not depend on the times.
     if (trip == QLatin1String("T1-0900")) {
         const GtfsImport plain = importGtfsTrip(m_feed, choiceOf({"--trip", trip}));
@@ -945,6 +962,20 @@ void TestGtfsImport::blankRowsKeepNothing() {
     const GtfsImport bad = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
     QVERIFY2(bad.error.startsWith(u"stop_times.txt:300008:"_qs) && bad.error.contains(u"pickup_type「9」"_qs),
              qPrintable(bad.error));
+}
+
+// A stop name the fare file holds but the route file's reader does not (past its length):
+// the import says so, and the fare data and announcements are made as ever.
+void TestGtfsImport::routeFileTheProgramRefusesIsSaid() {
+    FeedFiles feed = m_feed;
+    QString problem;
+    QVERIFY2(patch(feed, {"stops.txt", "市民会館,", QString(300, u'館') + u","_qs}, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QVERIFY2(im.warnings.size() == 1 && im.warnings[0].startsWith(u"経路ファイルはプログラムで読めません（"_qs),
+             qPrintable(im.warnings.join('\n')));
+    QVERIFY(!readRouteFile(im.routeFile).ok());
+    QCOMPARE(im.records.size(), size_t(7));
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)

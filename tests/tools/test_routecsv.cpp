@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include "core/routefile.h"
 #include "text/sjis.h"
 #include "tools/route/routecsv.h"
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void roundTrip();
     void englishNames_data();
     void englishNames();
+    void englishNameTheProgramRefusesIsSaid();
 };
 
 void TestRouteCsv::parse_data() {
@@ -248,6 +250,18 @@ void TestRouteCsv::englishNames() {
     QVERIFY2(p.ok(), qPrintable(p.error));
     QCOMPARE(b.file, p.file);
     QCOMPARE(QString::fromUtf8(b.routeFile), routeFile);
+    QVERIFY2(b.warnings.empty(), qPrintable(b.warnings.empty() ? QString() : b.warnings.front().text));
+    QVERIFY(readRouteFile(b.routeFile).ok());
+}
+
+// An English name past what the route file's reader takes: the files are written, with a
+// warning that the program will run the route by hand.
+void TestRouteCsv::englishNameTheProgramRefusesIsSaid() {
+    const RouteBuild b = buildRouteFromCsv("stop,ticket,name_en\n駅前,1," + QByteArray(300, 'E') + "\n");
+    QVERIFY2(b.ok(), qPrintable(b.error));
+    QVERIFY(!b.routeFile.isEmpty());
+    QCOMPARE(b.warnings.size(), size_t(1));
+    QVERIFY2(b.warnings[0].text.startsWith(u"経路ファイルはプログラムで読めません（"_qs), qPrintable(b.warnings[0].text));
 }
 
 QTEST_APPLESS_MAIN(TestRouteCsv)

@@ -1251,6 +1251,13 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
                            .arg(StopTimesFile, trip.id);
         timed = false;
     }
+    if (timed && std::any_of(path.begin(), path.end(), [](const TripStop& s) {
+            return s.arrival.value_or(0) > MaxRouteTime || s.departure.value_or(0) > MaxRouteTime;
+        })) {
+        im.warnings << QStringLiteral("%1: 便 %2 に %3 より後の時刻があるので、経路ファイルに時刻を書きません")
+                           .arg(StopTimesFile, trip.id, routeTimeText(MaxRouteTime));
+        timed = false;
+    }
     if (!timed)
         for (TripStop& s : path)
             s.arrival = s.departure = std::nullopt;
@@ -1418,6 +1425,12 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
         out.routeFile.clear();
         return failed();
     }
+    // The program reads it as written; what it would refuse (a text past its length) is
+    // said now, and the route then runs by hand.
+    const RouteFileRead back = readRouteFile(out.routeFile);
+    if (!back.ok())
+        im.warnings << QStringLiteral("経路ファイルはプログラムで読めません（%1）。運賃データと放送は使えますが、運行は手動になります")
+                           .arg(back.error);
 
     out.tripId = trip.id;
     out.fareFile = encodeFareFile(out.records);

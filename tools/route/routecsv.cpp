@@ -295,6 +295,10 @@ RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
             return failAt(csv.lineOf.front(), QStringLiteral("経路ファイルが %1 バイトになり、上限の %2 バイトを超えます")
                                                   .arg(b.routeFile.size())
                                                   .arg(MaxRouteFileBytes));
+        // What the program would refuse (a name past its length) is said now.
+        const RouteFileRead back = readRouteFile(b.routeFile);
+        if (!back.ok())
+            warnings.push_back({csv.lineOf.front(), QStringLiteral("経路ファイルはプログラムで読めません（%1）").arg(back.error)});
     }
     b.file = encodeFareFile(records);
     b.stops = static_cast<int>(records.size());
