@@ -47,6 +47,8 @@ ControlServer::ControlServer(Session& session, Limits limits, QObject* parent)
     connect(&events, &SessionEvents::waitingChanged, this, [this](bool waiting) {
         broadcast(controlEvent(QStringLiteral("busy"), {{QStringLiteral("busy"), waiting}}));
     });
+    connect(&events, &SessionEvents::driveChanged, this,
+            [this] { broadcast(controlEvent(QStringLiteral("drive"), driveState())); });
     connect(&events, &SessionEvents::announced, this, [this](const QString& text) {
         broadcast(controlEvent(QStringLiteral("announcement"), {{QStringLiteral("text"), text}}));
     });
@@ -214,7 +216,10 @@ QString ControlServer::refusal(const ControlRequest& r) const {
     const RouteControl& route = s.route();
     if (s.dialogOpen())
         return QStringLiteral("設定画面かメッセージが開いているあいだは操作できません");
-    const bool moves = r.command != ControlCommand::LateNight && r.command != ControlCommand::Backlight;
+    // The console's late-night, backlight and "運行" controls stay usable during a wait (a
+    // departure due meanwhile waits for the fare data).
+    const bool moves = r.command != ControlCommand::LateNight && r.command != ControlCommand::Backlight &&
+                       r.command != ControlCommand::Drive;
     // The console ignores these while a setting, a step or an announcement runs.
     if (moves && (m_pending || route.busy()))
         return QStringLiteral("ほかの操作の途中です。要求は無視しました");
@@ -240,6 +245,16 @@ QString ControlServer::refusal(const ControlRequest& r) const {
     case ControlCommand::LateNight:
         if (route.displayCleared())
             return QStringLiteral("表示消去のあいだは深夜料金を切り替えられません");
+        break;
+    case ControlCommand::Drive:
+        // As the console's play button: usable when ready or playing.
+        if (r.drive == DriveAction::Play) {
+            const DriveView v = s.drive().view();
+            if (v.state == DriveState::Off || v.state == DriveState::Ended)
+                return v.note;
+            if (route.displayCleared())
+                return QStringLiteral("表示消去のあいだは運行できません");
+        }
         break;
     default:
         break;
@@ -275,6 +290,15 @@ void ControlServer::act(Client& c, const ControlRequest& r, const QJsonValue& id
         break;
     case ControlCommand::LateNight: s.pressLateNight(r.on); break;
     case ControlCommand::Backlight: s.pressBacklight(r.backlight); break;
+    case ControlCommand::Drive:
+        // The speed first, so that a play starts at it.
+        if (r.driveSpeed >= 0)
+            s.drive().setSpeed(r.driveSpeed);
+        if (r.drive == DriveAction::Play)
+            s.drive().play();
+        else if (r.drive == DriveAction::Pause)
+            s.drive().pause();
+        break;
     default: break;
     }
     m_inRequest = false;
@@ -333,6 +357,18 @@ QJsonObject ControlServer::state() const {
         {QStringLiteral("backlight"), backlightName(sim.console.backlight)},
         {QStringLiteral("cleared"), route.displayCleared()},
         {QStringLiteral("busy"), bool(m_pending) || route.busy()},
+        {QStringLiteral("drive"), driveState()},
+    };
+}
+
+QJsonObject ControlServer::driveState() const {
+    const RouteDrive& d = m_session.drive();
+    const DriveView v = d.view();
+    return {
+        {QStringLiteral("state"), driveStateName(int(v.state))},
+        {QStringLiteral("speed"), DriveSpeedFactors[qBound(0, v.speed, DriveSpeedCount - 1)]},
+        {QStringLiteral("trip_time"), v.clock},
+        {QStringLiteral("timetable"), v.timetable},
     };
 }
 

@@ -60,6 +60,8 @@ public:
 
     // The state as the "state" request answers it.
     QJsonObject state() const;
+    // The drive's part of it, also the "drive" event: state, speed, trip time, timetable.
+    QJsonObject driveState() const;
 
 private:
     struct Client {

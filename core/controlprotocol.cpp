@@ -6,8 +6,12 @@
 #include <QJsonParseError>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+
+#include "routedrive.h"
 
 namespace {
 
@@ -178,10 +182,34 @@ std::optional<Failure> readCommand(const QString& name, const QJsonValue& v, Con
         QJsonObject args;
         return argumentsObject(name, v, {}, args);
     }
-    // The timetable drive is worked on the console's "運行" page only.
-    if (name == QLatin1String("drive"))
-        return Failure{ControlErrors::UnknownCommand,
-                       QStringLiteral("コマンド drive は外部からの操作では使えません（集中操作盤の「運行」で操作します）")};
+    if (name == QLatin1String("drive")) {
+        r.command = ControlCommand::Drive;
+        QJsonObject args;
+        if (auto f = argumentsObject(name, v, {QStringLiteral("action"), QStringLiteral("speed")}, args))
+            return f;
+        const QJsonValue action = args.value(QStringLiteral("action"));
+        const QJsonValue speed = args.value(QStringLiteral("speed"));
+        if (action.isUndefined() && speed.isUndefined())
+            return Failure{ControlErrors::BadRequest,
+                           QStringLiteral("drive には action（play か pause）か speed が要ります")};
+        if (!action.isUndefined()) {
+            int i = 0;
+            if (auto f = nameValue(QStringLiteral("drive.action"), action, {QStringLiteral("play"), QStringLiteral("pause")}, i))
+                return f;
+            r.drive = i == 0 ? DriveAction::Play : DriveAction::Pause;
+        }
+        if (!speed.isUndefined()) {
+            if (!speed.isDouble())
+                return wrongType(QStringLiteral("drive.speed"), QStringLiteral("数"), speed);
+            const std::optional<int> n = wholeNumber(speed, 1, 60);
+            const int* found = n ? std::find(std::begin(DriveSpeedFactors), std::end(DriveSpeedFactors), *n)
+                                 : std::end(DriveSpeedFactors);
+            if (found == std::end(DriveSpeedFactors))
+                return Failure{ControlErrors::BadValue, QStringLiteral("drive.speed は 1、2、5、10、60 のどれかです")};
+            r.driveSpeed = int(found - std::begin(DriveSpeedFactors));
+        }
+        return std::nullopt;
+    }
     return Failure{ControlErrors::UnknownCommand, QStringLiteral("不明なコマンド: %1").arg(name.left(64))};
 }
 
@@ -267,6 +295,15 @@ QString backlightName(int mode) {
     switch (mode) {
     case 1: return QStringLiteral("on1");
     case 2: return QStringLiteral("on2");
+    default: return QStringLiteral("off");
+    }
+}
+
+QString driveStateName(int state) {
+    switch (state) {
+    case 1: return QStringLiteral("ready");
+    case 2: return QStringLiteral("playing");
+    case 3: return QStringLiteral("ended");
     default: return QStringLiteral("off");
     }
 }

@@ -4,7 +4,8 @@
 // request names its command as its one key besides an optional "id":
 //   {"hello": 1}  {"route": {"route": 12, "section": 1}}  {"step": {"by": -1}}
 //   {"clear": {"on": true}}  {"announce": "next"}  {"late_night": {"on": true}}
-//   {"backlight": "on1"}  {"state": {}}  {"subscribe": {}}
+//   {"backlight": "on1"}  {"drive": {"action": "play", "speed": 10}}  {"state": {}}
+//   {"subscribe": {}}
 // A reply carries "ok" (and the request's "id" when it had one); an event carries "event".
 // The parser is a pure function of the line's bytes, so that a fuzzer can feed it.
 
@@ -20,8 +21,9 @@ inline constexpr qsizetype ControlMaxLine = 64 * 1024;
 // The longest "id" text.
 inline constexpr qsizetype ControlMaxIdText = 64;
 
-enum class ControlCommand { Hello, Route, Step, Clear, Announce, LateNight, Backlight, State, Subscribe };
+enum class ControlCommand { Hello, Route, Step, Clear, Announce, LateNight, Backlight, Drive, State, Subscribe };
 enum class AnnounceAction { Next, Prev, Stop };
+enum class DriveAction { None, Play, Pause };
 
 struct ControlRequest {
     ControlCommand command = ControlCommand::State;
@@ -32,6 +34,8 @@ struct ControlRequest {
     bool on = false;    // clear, late_night
     AnnounceAction announce = AnnounceAction::Next;
     int backlight = 0;  // 0 off, 1 on1, 2 on2
+    DriveAction drive = DriveAction::None;  // drive: play, pause or neither
+    int driveSpeed = -1;                    // drive: index into DriveSpeedFactors, -1 unchanged
 };
 
 // The error codes of replies; each reply with "ok": false carries one and a message.
@@ -72,3 +76,6 @@ QByteArray controlEvent(const QString& name, QJsonObject fields = {});
 
 // The backlight names of the protocol: "off", "on1", "on2".
 QString backlightName(int mode);
+// The drive state names of the protocol: "off", "ready", "playing", "ended" (by
+// DriveState's order).
+QString driveStateName(int state);

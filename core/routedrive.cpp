@@ -278,4 +278,12 @@ DriveView RouteDrive::view() const {
     return v;
 }
 
-void RouteDrive::show() { m.console.showDrive(view()); }
+void RouteDrive::show() {
+    const DriveView v = view();
+    m.console.showDrive(v);
+    if (m.events && (v.state != m_toldState || v.speed != m_toldSpeed)) {
+        m_toldState = v.state;
+        m_toldSpeed = v.speed;
+        Q_EMIT m.events->driveChanged();
+    }
+}

@@ -19,6 +19,7 @@
 #include "driveview.h"
 #include "host.h"
 #include "routecontrol.h"
+#include "sessionevents.h"
 #include "simulation.h"
 #include "tapecontrol.h"
 
@@ -36,6 +37,7 @@ public:
         Clock& clock;
         RouteControl& route;
         TapeControl& tape;
+        SessionEvents* events = nullptr;  // told when the drive's state or speed changes
     };
     explicit RouteDrive(const Parts& parts) : m(parts) {}
 
@@ -95,5 +97,8 @@ private:
     int m_soonGiven = -1;        // the stop whose "まもなく" was given (or is past)
     std::optional<qint64> m_followAt;  // a following "送り" due then
     bool m_stepping = false;
+    // The state and speed last told to the events, so that a clock tick tells nothing.
+    DriveState m_toldState = DriveState::Off;
+    int m_toldSpeed = -1;
     Lifetime m_life;
 };

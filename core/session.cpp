@@ -69,7 +69,7 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_settingsPath(std::move(settingsPath)),
       m_route({sim, ports.panel, ports.console, m_host, &m_drive, &m_events}),
       m_tape(sim, m_host, ports.console, m_route, &m_events),
-      m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
+      m_drive({sim, ports.console, m_host.clock, m_route, m_tape, &m_events}) {}
 
 Session::~Session() = default;
 

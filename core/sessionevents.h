@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the route and announcement controls tell whoever listens (the control socket's
-// subscribers): a route set, a row shown, the wait shown on the console, the controls
-// free again, an announcement spoken. The session owns one and hands it to its controls;
-// nothing in the core depends on anyone listening.
+// What the route and announcement controls and the drive tell whoever listens (the
+// control socket's subscribers): a route set, a row shown, the wait shown on the console,
+// the controls free again, an announcement spoken, the drive's state or speed changed.
+// The session owns one and hands it to its controls; nothing in the core depends on
+// anyone listening.
 
 #include <QObject>
 #include <QString>
@@ -24,4 +25,6 @@ Q_SIGNALS:
     void idle();
     // An announcement's text was handed to the speech engine.
     void announced(const QString& text);
+    // The timetable drive started, paused, ended or went off, or its speed changed.
+    void driveChanged();
 };

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void requestWhileTheOptionsAreOpen();
     void handRequestsPauseTheDrive_data();
     void handRequestsPauseTheDrive();
+    void driveRunsOnTheClock();
+    void driveRefusedAtTheLastStop();
     void hostileClientsWhileARouteIsStepped();
     void clientThatNeverReadsIsDisconnected();
     void tooManyClients();
@@ -192,8 +194,20 @@ void TestControlServer::consoleRules_data() {
     QTest::newRow("announce before any route") << "" << QByteArray(R"({"announce": "next"})") << ControlErrors::Unusable;
     QTest::newRow("announce stop after a route") << "route" << QByteArray(R"({"announce": "stop"})") << QString();
     QTest::newRow("backlight any time") << "lamp" << QByteArray(R"({"backlight": "on2"})") << QString();
-    QTest::newRow("drive is not there") << "" << QByteArray(R"({"drive": {"play": true}})")
-                                        << ControlErrors::UnknownCommand;
+    // The console's play button is usable once a route is set, not while cleared; its
+    // speed buttons and pause always are.
+    QTest::newRow("drive play before any route") << "" << QByteArray(R"({"drive": {"action": "play"}})")
+                                                 << ControlErrors::Unusable;
+    QTest::newRow("drive play after a route") << "route" << QByteArray(R"({"drive": {"action": "play"}})") << QString();
+    QTest::newRow("drive play while cleared") << "cleared" << QByteArray(R"({"drive": {"action": "play"}})")
+                                              << ControlErrors::Unusable;
+    QTest::newRow("drive pause before any route") << "" << QByteArray(R"({"drive": {"action": "pause"}})")
+                                                  << QString();
+    QTest::newRow("drive speed before any route") << "" << QByteArray(R"({"drive": {"speed": 5}})") << QString();
+    QTest::newRow("drive speed during the lamp test") << "lamp" << QByteArray(R"({"drive": {"speed": 60}})")
+                                                      << QString();
+    QTest::newRow("drive at a speed not offered") << "route" << QByteArray(R"({"drive": {"speed": 3}})")
+                                                  << ControlErrors::BadValue;
 }
 
 void TestControlServer::consoleRules() {
@@ -291,21 +305,23 @@ void TestControlServer::eventsGoToSubscribersOnly() {
     for (int i = 0; i < 6; ++i)
         QVERIFY(driver.ask(R"({"step": {}})"));
     QVERIFY(driver.ask(R"({"announce": "next"})"));
-    QVERIFY(QTest::qWaitFor([&] { watcher.take(); return watcher.events.size() >= 11; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { watcher.take(); return watcher.events.size() >= 12; }, 5000));
     QStringList names;
     for (const QJsonObject& e : watcher.events)
         names << e.value("event").toString();
-    // One stop a step; the announcement's step flag 0 moves nothing.
-    QCOMPARE(names, QStringList({"busy", "route", "stop", "busy", "stop", "stop", "stop", "stop", "stop", "stop",
-                                 "announcement"}));
+    // One stop a step; the announcement's step flag 0 moves nothing. The drive is ready
+    // for the new route.
+    QCOMPARE(names, QStringList({"busy", "route", "stop", "busy", "drive", "stop", "stop", "stop", "stop", "stop",
+                                 "stop", "announcement"}));
+    QCOMPARE(watcher.events[4].value("state").toString(), QStringLiteral("ready"));
     const QJsonObject& route = watcher.events[1];
     QCOMPARE(route.value("route").toString(), QStringLiteral("12"));
     QCOMPARE(route.value("count").toInt(), 20);
-    const QJsonObject& last = watcher.events[9];
+    const QJsonObject& last = watcher.events[10];
     QCOMPARE(last.value("row").toInt(), 7);
     QCOMPARE(last.value("name").toString(), QStringLiteral("停7"));
     QCOMPARE(last.value("fares").toArray(), faresOfRow(7));
-    QCOMPARE(watcher.events[10].value("text").toString(), QStringLiteral("発車します"));
+    QCOMPARE(watcher.events[11].value("text").toString(), QStringLiteral("発車します"));
     driver.take();
     QCOMPARE(driver.events.size(), 0);
 }
@@ -368,6 +384,109 @@ void TestControlServer::handRequestsPauseTheDrive() {
     QVERIFY(c.open(rig.name));
     QVERIFY(c.ask(request));
     QCOMPARE(rig.session.drive().state(), pauses ? DriveState::Ready : DriveState::Playing);
+}
+
+void TestControlServer::driveRunsOnTheClock() {
+    Rig rig;
+    rig.sim.options.sound.announcePlaying.choose(PlayAsync);
+    rig.consoleRoute();
+    Client c, watcher;
+    QVERIFY(c.open(rig.name));
+    QVERIFY(watcher.open(rig.name));
+    const auto subscribed = watcher.ask(R"({"subscribe": {}})");
+    QVERIFY(subscribed);
+    const QJsonObject ready = subscribed->value("drive").toObject();
+    QCOMPARE(ready.value("state").toString(), QStringLiteral("ready"));
+    QCOMPARE(ready.value("speed").toInt(), 1);
+    QCOMPARE(ready.value("timetable").toBool(), false);
+
+    // No route file: a departure every 30 timetable seconds, 3 s at ×10.
+    const auto played = c.ask(R"({"drive": {"action": "play", "speed": 10}, "id": 1})");
+    QVERIFY(played);
+    QCOMPARE(played->value("ok").toBool(), true);
+    QCOMPARE(played->value("drive").toObject().value("state").toString(), QStringLiteral("playing"));
+    QCOMPARE(played->value("drive").toObject().value("speed").toInt(), 10);
+    QCOMPARE(rig.session.drive().state(), DriveState::Playing);
+    QCOMPARE(rig.sim.options.drive.speed, 3);
+    const int first = rig.sim.io.route.DataIndex;
+    rig.host.advance(3000);
+    const int second = rig.sim.io.route.DataIndex;
+    QVERIFY2(second > first, qPrintable(QStringLiteral("row %1 → %2").arg(first).arg(second)));
+    rig.host.advance(3000);
+    QVERIFY(rig.sim.io.route.DataIndex > second);
+
+    // The state follows the trip. The watcher was told of the new speed and of the play,
+    // not of each tick, and of each row.
+    const auto during = c.ask(R"({"state": {}})");
+    QVERIFY(during);
+    QCOMPARE(during->value("row").toInt(), rig.sim.io.route.DataIndex + 1);
+    QCOMPARE(during->value("drive").toObject().value("trip_time").toString(), rig.session.drive().view().clock);
+    QVERIFY(!rig.session.drive().view().clock.isEmpty());
+    const auto driveEvents = [&] {
+        watcher.take();
+        QList<QJsonObject> d;
+        for (const QJsonObject& e : watcher.events)
+            if (e.value("event").toString() == QLatin1String("drive"))
+                d << e;
+        return d;
+    };
+    QTRY_COMPARE(driveEvents().size(), 2);
+    QCOMPARE(driveEvents()[0].value("state").toString(), QStringLiteral("ready"));
+    QCOMPARE(driveEvents()[1].value("state").toString(), QStringLiteral("playing"));
+    QCOMPARE(driveEvents()[1].value("speed").toInt(), 10);
+    int stops = 0;
+    for (const QJsonObject& e : watcher.events)
+        stops += e.value("event").toString() == QLatin1String("stop") ? 1 : 0;
+    QCOMPARE(stops, rig.sim.io.route.DataIndex - first);
+
+    // Pause: the clock runs on and the row stays.
+    const auto paused = c.ask(R"({"drive": {"action": "pause"}})");
+    QVERIFY(paused);
+    QCOMPARE(paused->value("drive").toObject().value("state").toString(), QStringLiteral("ready"));
+    const int held = rig.sim.io.route.DataIndex;
+    rig.host.advance(30000);
+    QCOMPARE(rig.sim.io.route.DataIndex, held);
+    QTRY_COMPARE(driveEvents().size(), 3);
+    QCOMPARE(driveEvents()[2].value("state").toString(), QStringLiteral("ready"));
+
+    // The speed alone, while paused, then play at it: ×60 steps every half second.
+    const auto faster = c.ask(R"({"drive": {"speed": 60}})");
+    QVERIFY(faster);
+    QCOMPARE(faster->value("drive").toObject().value("speed").toInt(), 60);
+    QCOMPARE(faster->value("drive").toObject().value("state").toString(), QStringLiteral("ready"));
+    QTRY_COMPARE(driveEvents().size(), 4);
+    QCOMPARE(driveEvents()[3].value("speed").toInt(), 60);
+    QVERIFY(c.ask(R"({"drive": {"action": "play"}})"));
+    rig.host.advance(500);
+    QVERIFY(rig.sim.io.route.DataIndex > held);
+
+    // A bad speed changes nothing.
+    const auto bad = c.ask(R"({"drive": {"action": "pause", "speed": 30}})");
+    QVERIFY(bad);
+    QCOMPARE(bad->value("error").toString(), ControlErrors::BadValue);
+    QCOMPARE(rig.session.drive().state(), DriveState::Playing);
+    QCOMPARE(rig.sim.options.drive.speed, 4);
+    QCOMPARE(rig.boxes(), 0);
+}
+
+void TestControlServer::driveRefusedAtTheLastStop() {
+    Rig rig(3);
+    rig.sim.options.sound.announcePlaying.choose(PlayAsync);
+    rig.consoleRoute();
+    Client c;
+    QVERIFY(c.open(rig.name));
+    QVERIFY(c.ask(R"({"drive": {"action": "play", "speed": 60}})"));
+    rig.host.advance(5000);
+    QCOMPARE(rig.session.drive().state(), DriveState::Ended);
+    QCOMPARE(rig.sim.io.route.DataIndex, 2);
+    // The console's play button is off at the end: the reply says why.
+    const auto again = c.ask(R"({"drive": {"action": "play"}})");
+    QVERIFY(again);
+    QCOMPARE(again->value("error").toString(), ControlErrors::Unusable);
+    QCOMPARE(again->value("message").toString(), QStringLiteral("終点に着きました"));
+    const auto state = c.ask(R"({"state": {}})");
+    QVERIFY(state);
+    QCOMPARE(state->value("drive").toObject().value("state").toString(), QStringLiteral("ended"));
 }
 
 void TestControlServer::hostileClientsWhileARouteIsStepped() {

@@ -48,6 +48,17 @@ void TestControlProtocol::requests_data() {
     QTest::newRow("announce stop") << QByteArray(R"({"announce": "stop"})") << ControlCommand::Announce << "announce=2";
     QTest::newRow("backlight on2") << QByteArray(R"({"backlight": "on2"})") << ControlCommand::Backlight
                                    << "backlight=2";
+    QTest::newRow("drive play") << QByteArray(R"({"drive": {"action": "play"}})") << ControlCommand::Drive
+                                << "drive=1 speed=-1";
+    QTest::newRow("drive pause") << QByteArray(R"({"drive": {"action": "pause"}})") << ControlCommand::Drive
+                                 << "drive=2 speed=-1";
+    // The speed is the factor; the request carries its index among ×1, ×2, ×5, ×10, ×60.
+    QTest::newRow("drive play at x10") << QByteArray(R"({"drive": {"action": "play", "speed": 10}})")
+                                       << ControlCommand::Drive << "drive=1 speed=3";
+    QTest::newRow("drive speed x1 only") << QByteArray(R"({"drive": {"speed": 1}})") << ControlCommand::Drive
+                                         << "drive=0 speed=0";
+    QTest::newRow("drive speed x60 as 60.0") << QByteArray(R"({"drive": {"speed": 60.0}})") << ControlCommand::Drive
+                                             << "drive=0 speed=4";
     QTest::newRow("state") << QByteArray(R"({"state": {}})") << ControlCommand::State << "";
     QTest::newRow("subscribe with an id") << QByteArray(R"({"id": "w", "subscribe": {}})") << ControlCommand::Subscribe
                                           << "";
@@ -72,6 +83,7 @@ void TestControlProtocol::requests() {
     case ControlCommand::LateNight: got = QStringLiteral("on=%1").arg(r.on); break;
     case ControlCommand::Announce: got = QStringLiteral("announce=%1").arg(int(r.announce)); break;
     case ControlCommand::Backlight: got = QStringLiteral("backlight=%1").arg(r.backlight); break;
+    case ControlCommand::Drive: got = QStringLiteral("drive=%1 speed=%2").arg(int(r.drive)).arg(r.driveSpeed); break;
     default: break;
     }
     QCOMPARE(got, fields);
@@ -97,8 +109,21 @@ void TestControlProtocol::badRequests_data() {
     QTest::newRow("only an id") << QByteArray(R"({"id": 3})") << ControlErrors::BadRequest;
     QTest::newRow("two commands") << QByteArray(R"({"state": {}, "step": {}})") << ControlErrors::BadRequest;
     QTest::newRow("unknown command") << QByteArray(R"({"fly": {}})") << ControlErrors::UnknownCommand;
-    // The timetable drive is not in this program: refused by name, like an unknown command.
-    QTest::newRow("drive") << QByteArray(R"({"drive": {"play": true, "speed": 2}})") << ControlErrors::UnknownCommand;
+    QTest::newRow("drive with nothing") << QByteArray(R"({"drive": {}})") << ControlErrors::BadRequest;
+    QTest::newRow("drive not an object") << QByteArray(R"({"drive": "play"})") << ControlErrors::BadType;
+    QTest::newRow("drive play as a field") << QByteArray(R"({"drive": {"play": true}})") << ControlErrors::UnknownField;
+    QTest::newRow("drive action unknown") << QByteArray(R"({"drive": {"action": "stop"}})") << ControlErrors::BadValue;
+    QTest::newRow("drive action a boolean") << QByteArray(R"({"drive": {"action": true}})") << ControlErrors::BadType;
+    QTest::newRow("drive speed 3") << QByteArray(R"({"drive": {"speed": 3}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed 0") << QByteArray(R"({"drive": {"speed": 0}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed -10") << QByteArray(R"({"drive": {"speed": -10}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed 120") << QByteArray(R"({"drive": {"speed": 120}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed 2.5") << QByteArray(R"({"drive": {"speed": 2.5}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed 1e300") << QByteArray(R"({"drive": {"speed": 1e300}})") << ControlErrors::BadValue;
+    QTest::newRow("drive speed a text") << QByteArray(R"({"drive": {"speed": "x10"}})") << ControlErrors::BadType;
+    // A bad speed refuses the whole request: a valid action beside it is not taken.
+    QTest::newRow("drive play at a bad speed") << QByteArray(R"({"drive": {"action": "play", "speed": 4}})")
+                                               << ControlErrors::BadValue;
     QTest::newRow("unknown field") << QByteArray(R"({"step": {"by": 1, "twice": true}})") << ControlErrors::UnknownField;
     QTest::newRow("field of state") << QByteArray(R"({"state": {"all": 1}})") << ControlErrors::UnknownField;
     QTest::newRow("state given a number") << QByteArray(R"({"state": 1})") << ControlErrors::BadType;
