@@ -117,7 +117,20 @@ void TestCtl::commands_data() {
                                                << "（bad_value）";
     QTest::newRow("raw") << "" << QStringList{"raw", R"({"hello":1,"id":"x"})"} << 0
                          << R"({"id":"x","ok":true,"protocol":1,"zelmora":")" ZELMORA_VERSION R"("})" << "";
-    QTest::newRow("raw drive") << "" << QStringList{"raw", R"({"drive":{"play":true}})"} << 1 << "" << "";
+    QTest::newRow("raw drive at a speed not offered") << "" << QStringList{"raw", R"({"drive":{"speed":7}})"} << 1
+                                                      << R"("error":"bad_value")" << "";
+    QTest::newRow("drive play before a route") << "" << QStringList{"drive", "play"} << 1 << "" << "（unusable）";
+    QTest::newRow("drive play at x10") << "route" << QStringList{"drive", "play", "--speed", "10"} << 0 << "" << "";
+    QTest::newRow("drive pause") << "route" << QStringList{"drive", "pause"} << 0 << "" << "";
+    QTest::newRow("drive speed only") << "" << QStringList{"drive", "--speed", "60"} << 0 << "" << "";
+    QTest::newRow("state shows the drive") << "route" << QStringList{"state"} << 0 << "drive ready" << "";
+    QTest::newRow("drive speed 3") << "" << QStringList{"drive", "play", "--speed", "3"} << 2 << ""
+                                   << "--speed は 1、2、5、10、60";
+    QTest::newRow("drive speed x10") << "" << QStringList{"drive", "--speed", "x10"} << 2 << "" << "--speed";
+    QTest::newRow("drive alone") << "" << QStringList{"drive"} << 2 << "" << "play か pause か --speed";
+    QTest::newRow("drive stop") << "" << QStringList{"drive", "stop"} << 2 << "" << "play か pause";
+    QTest::newRow("speed beside another command") << "" << QStringList{"step", "--speed", "2"} << 2 << ""
+                                                  << "--speed は drive にだけ";
     QTest::newRow("raw not JSON") << "" << QStringList{"raw", "step"} << 1 << "" << "";
     QTest::newRow("no command") << "" << QStringList{} << 2 << "" << "コマンドがありません";
     QTest::newRow("unknown command") << "" << QStringList{"jump"} << 2 << "" << "不明なコマンド jump";
@@ -139,7 +152,9 @@ void TestCtl::commands() {
         QCOMPARE(rig.ctl({"route", "12", "1"}).code, 0);
     const Rig::Run r = rig.ctl(args);
     QVERIFY2(r.code == code, qPrintable(QStringLiteral("%1: %2%3").arg(r.code).arg(r.out, r.err)));
-    if (!out.isEmpty())
+    if (!out.isEmpty() && args.value(0) == QLatin1String("raw") && code != 0)
+        QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    else if (!out.isEmpty())
         QVERIFY2(r.out.split(QLatin1Char('\n')).contains(out), qPrintable(r.out));
     if (!err.isEmpty())
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
@@ -147,6 +162,13 @@ void TestCtl::commands() {
         QVERIFY(r.out.startsWith(QLatin1String("{")) && r.out.contains(QLatin1String("\"row\":1")));
     if (args.value(0) == QLatin1String("step") && code == 0)
         QCOMPARE(rig.sim.io.route.DataIndex, qint16(args.size() == 1 ? 1 : 0));
+    if (args.value(0) == QLatin1String("drive") && code == 0) {
+        const qsizetype speed = args.indexOf(QStringLiteral("--speed"));
+        if (speed >= 0)
+            QCOMPARE(DriveSpeedFactors[rig.session.drive().speed()], args[speed + 1].toInt());
+        QCOMPARE(rig.session.drive().state(),
+                 args.contains(QStringLiteral("play")) ? DriveState::Playing : before.isEmpty() ? DriveState::Off : DriveState::Ready);
+    }
     QCOMPARE(rig.host.log.filter(QStringLiteral("report")).size(), 0);
 }
 

@@ -7,11 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "control/controlname.h"
 #include "core/controlprotocol.h"
+#include "core/routedrive.h"
 #include "core/settingsfile.h"
 #include "tools/common/toolout.h"
 
@@ -32,13 +35,16 @@ const QString helpText = QStringLiteral(
     "  announce next|prev|stop  放送の「送り」「戻し」「■」\n"
     "  late-night on|off        「深夜料金」\n"
     "  backlight off|on1|on2    照明の「OFF」「ON1」「ON2」\n"
+    "  drive play|pause         「運行」の「▶ 運行」「❚❚ 一時停止」（--speed で速さも）\n"
+    "  drive --speed N          「運行」の速さだけを選ぶ\n"
     "  state                    パネルが表示しているものを表示する\n"
-    "  watch                    できごと（stop、route、announcement、busy）を一行ずつ表示する\n"
+    "  watch                    できごと（stop、route、announcement、busy、drive）を一行ずつ表示する\n"
     "  raw JSON                 JSON の要求をそのまま送り、返事をそのまま表示する\n"
     "\n"
     "オプション:\n"
     "  --json          返事とできごとを JSON の行で表示する\n"
     "  --count N       watch を N 個のできごとで終える\n"
+    "  --speed N       drive の速さ: 1、2、5、10、60（×1〜×60）\n"
     "  --timeout 秒    返事を待つ長さ（既定 30 秒）\n"
     "  --socket 名前   ソケットの名前かパス（既定: このプログラムの設定フォルダーの Zelmora）\n"
     "  --help          この使い方を表示して終わる\n"
@@ -55,6 +61,7 @@ const QString helpText = QStringLiteral(
 struct Options {
     bool json = false;
     int count = -1;
+    int speed = 0;  // drive --speed: the factor, 0 none
     int timeoutMs = 30000;
     QString socket;
     QStringList words;  // the command and its arguments
@@ -86,7 +93,8 @@ std::optional<int> readOptions(const QStringList& args, Options& o) {
             optionsEnd = true;
         } else if (a == QLatin1String("--json")) {
             o.json = true;
-        } else if (a == QLatin1String("--count") || a == QLatin1String("--timeout") || a == QLatin1String("--socket")) {
+        } else if (a == QLatin1String("--count") || a == QLatin1String("--timeout") || a == QLatin1String("--socket") ||
+                   a == QLatin1String("--speed")) {
             if (i + 1 >= args.size())
                 return usageError(QStringLiteral("%1 に値がありません").arg(a));
             const QString value = args[++i];
@@ -96,6 +104,13 @@ std::optional<int> readOptions(const QStringList& args, Options& o) {
             }
             bool ok = false;
             const int n = value.toInt(&ok);
+            if (a == QLatin1String("--speed")) {
+                if (!ok || std::find(std::begin(DriveSpeedFactors), std::end(DriveSpeedFactors), n) ==
+                               std::end(DriveSpeedFactors))
+                    return usageError(QStringLiteral("--speed は 1、2、5、10、60 のどれかです: %1").arg(value));
+                o.speed = n;
+                continue;
+            }
             if (!ok || n < 1 || n > 1000000)
                 return usageError(QStringLiteral("%1 は 1 以上の整数です: %2").arg(a, value));
             if (a == QLatin1String("--count"))
@@ -119,7 +134,7 @@ QJsonObject onArgument(const QString& command, const QString& word, std::optiona
 }
 
 // The request line of a command, or the exit code of a usage error.
-std::optional<int> requestOf(const QStringList& w, QByteArray& line) {
+std::optional<int> requestOf(const QStringList& w, int speed, QByteArray& line) {
     const QString command = w.value(0);
     const qsizetype n = w.size();
     const auto wrongCount = [&] { return usageError(QStringLiteral("%1 の引数の数が正しくありません").arg(command)); };
@@ -162,6 +177,18 @@ std::optional<int> requestOf(const QStringList& w, QByteArray& line) {
         if (n != 2)
             return wrongCount();
         request = {{command, w[1]}};  // the program names the choices when it refuses one
+    } else if (command == QLatin1String("drive")) {
+        if (n > 2 || (n == 1 && speed == 0))
+            return usageError(QStringLiteral("drive には play か pause か --speed を付けます"));
+        QJsonObject args;
+        if (n == 2) {
+            if (w[1] != QLatin1String("play") && w[1] != QLatin1String("pause"))
+                return usageError(QStringLiteral("drive には play か pause を付けます: %1").arg(w[1]));
+            args.insert(QStringLiteral("action"), w[1]);
+        }
+        if (speed != 0)
+            args.insert(QStringLiteral("speed"), speed);
+        request = {{QStringLiteral("drive"), args}};
     } else if (command == QLatin1String("state") || command == QLatin1String("watch")) {
         if (n != 1)
             return wrongCount();
@@ -250,6 +277,10 @@ QString stateText(const QJsonObject& s) {
     put("backlight", s.value(QStringLiteral("backlight")).toString());
     put("cleared", yesNo(s.value(QStringLiteral("cleared")).toBool()));
     put("busy", yesNo(s.value(QStringLiteral("busy")).toBool()));
+    const QJsonObject d = s.value(QStringLiteral("drive")).toObject();
+    put("drive", d.value(QStringLiteral("state")).toString());
+    put("drive_speed", QString::number(d.value(QStringLiteral("speed")).toInt()));
+    put("trip_time", d.value(QStringLiteral("trip_time")).toString());
     return t;
 }
 
@@ -266,6 +297,11 @@ QString eventText(const QJsonObject& e) {
             .arg(e.value(QStringLiteral("count")).toInt());
     if (name == QLatin1String("busy"))
         return QStringLiteral("busy %1\n").arg(e.value(QStringLiteral("busy")).toBool() ? QStringLiteral("on") : QStringLiteral("off"));
+    if (name == QLatin1String("drive"))
+        return QStringLiteral("drive %1 %2 %3\n")
+            .arg(e.value(QStringLiteral("state")).toString())
+            .arg(e.value(QStringLiteral("speed")).toInt())
+            .arg(e.value(QStringLiteral("trip_time")).toString());
     if (name == QLatin1String("announcement"))
         return QStringLiteral("announcement %1\n").arg(e.value(QStringLiteral("text")).toString());
     return name + QLatin1Char('\n');
@@ -331,9 +367,11 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> bad = readOptions(args, o))
         return *bad;
     QByteArray request;
-    if (const std::optional<int> bad = requestOf(o.words, request))
-        return *bad;
     const QString command = o.words.value(0);
+    if (o.speed != 0 && command != QLatin1String("drive"))
+        return usageError(QStringLiteral("--speed は drive にだけ付けます"));
+    if (const std::optional<int> bad = requestOf(o.words, o.speed, request))
+        return *bad;
 
     // The program's settings folder, as the program finds it from this same folder: an
     // installed one's is named after the program, not after this tool.
