@@ -171,12 +171,17 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::ShortcutOverride:
-            if (watched == m_console.windowHandle() || (!event->spontaneous() && inConsole(watched))) {
-                const auto* k = static_cast<QKeyEvent*>(event);
-                m_keys.press(k->key(), k->timestamp(), k->isAutoRepeat());
-            }
+        case QEvent::ShortcutOverride: {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            const bool atWindow = watched == m_console.windowHandle();
+            if (!atWindow && (!inConsole(watched) || isWindowPress(k)))
+                break;
+            m_keys.press(k->key(), k->timestamp(), k->isAutoRepeat());
+            m_windowPress = atWindow ? k : nullptr;
+            m_windowPressKey = k->key();
+            m_windowPressAt = k->timestamp();
             break;
+        }
         case QEvent::KeyRelease:
             if (watched == m_console.windowHandle() || inConsole(watched)) {
                 const auto* k = static_cast<QKeyEvent*>(event);
@@ -194,6 +199,10 @@ public:
     }
 
 private:
+    // The press the window took, passed on to its widgets.
+    bool isWindowPress(const QKeyEvent* k) const {
+        return k == m_windowPress && k->key() == m_windowPressKey && k->timestamp() == m_windowPressAt;
+    }
     bool inConsole(QObject* o) const {
         const auto* w = qobject_cast<QWidget*>(o);
         return w && w->window() == &m_console;
@@ -201,6 +210,9 @@ private:
 
     QWidget& m_console;
     HeldKeys& m_keys;
+    const QKeyEvent* m_windowPress = nullptr;
+    int m_windowPressKey = 0;
+    quint64 m_windowPressAt = 0;
 };
 
 }  // namespace
