@@ -94,6 +94,9 @@ public:
     const Simulation& sim() const { return m_sim; }
 
 private:
+    // Writes the settings file; the message of its failure, or empty.
+    QString saveSettings();
+    static bool readsAsSettings(const QByteArray& bytes);
     class Boxes final : public Reporter {
     public:
         Boxes(Session& session, Reporter& boxes) : m_session(session), m_boxes(boxes) {}
@@ -120,6 +123,7 @@ private:
     ConsolePort& m_console;
     OptionsPort& m_options;
     QString m_settingsPath;
+    bool m_settingsKept = false;  // a link to a file that is not a settings file: never written
     RouteControl m_route;
     TapeControl m_tape;
     Stage m_stage = Stage::Idle;

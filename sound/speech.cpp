@@ -9,6 +9,7 @@
 #include <SDL2/SDL_mixer.h>
 #include <vector>
 
+#include "core/linkedfile.h"
 #include "core/settingsfile.h"
 #include "espeaksynth.h"
 #include "kana.h"
@@ -23,8 +24,30 @@ VoiceSettings VoiceSettings::bounded() const {
     return v;
 }
 
+namespace {
+
+// A few lines of "key=value" with our keys; a link is followed only to such a file.
+bool readsAsVoice(const QByteArray& bytes) {
+    if (bytes.size() > 4096 || bytes.contains('\0'))
+        return false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray key = line.left(line.indexOf('=')).trimmed();
+        if (line.contains('=') && (key == "rate" || key == "pitch" || key == "volume"))
+            return true;
+    }
+    return false;
+}
+
+QString voiceLinkProblem(const QString& path) {
+    return linkedFileProblem(path, QStringLiteral("音声の設定のファイル"), readsAsVoice);
+}
+
+}  // namespace
+
 VoiceSettings readVoiceSettings(const QString& path) {
     VoiceSettings v;
+    if (!voiceLinkProblem(path).isEmpty())
+        return v;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return v;
@@ -49,6 +72,8 @@ VoiceSettings readVoiceSettings(const QString& path) {
 
 bool writeVoiceSettings(const QString& path, const VoiceSettings& settings) {
     const VoiceSettings v = settings.bounded();
+    if (!voiceLinkProblem(path).isEmpty())
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

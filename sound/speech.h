@@ -39,6 +39,8 @@ struct VoiceSettings {
 
 // Voice settings file: UTF-8 lines "rate=175", "pitch=50", "volume=100". Missing or
 // unreadable values read as their defaults; out-of-range values are brought into range.
+// A symbolic link is followed only to a voice settings file (else the defaults are read,
+// and nothing is written through it).
 VoiceSettings readVoiceSettings(const QString& path);
 // Writes through a temporary file, so a failed write leaves the old file whole.
 bool writeVoiceSettings(const QString& path, const VoiceSettings& settings);
