@@ -30,7 +30,8 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (Debug); any
-# report fails it. Leaks inside two third-party libraries are suppressed in tests/lsan.supp.
+# report fails it. Two leaks inside third-party libraries are suppressed in tests/lsan.supp,
+# each by the function that leaks.
 ASAN_BUILD ?= build-asan
 SANITIZE = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 test-asan: setup
