@@ -377,6 +377,10 @@ void TestGtfsImport::fareRules_data() {
     QTest::newRow("no fare needed where nobody alights")
         << QStringList{"fare_rules.txt", "F150,,Z3,Z3,\r\n", "", "stop_times.txt", "0006,60,,,", "0006,60,,0,1"} << trip
         << 6 << QList<int>{220, 220, 200} << u"降車できない停留所"_qs;
+    // Rules naming zones that no stop has never apply: they were taken without a word.
+    QTest::newRow("zones no stop has")
+        << QStringList{"fare_rules.txt", "F150,,Z1,Z1,", "F150,,Z1,Z1,\r\nF300,,Z9,Z1,\r\nF300,,Z1,,Z7"} << trip << 6
+        << QList<int>{220, 220, 200, 150} << u"fare_rules.txt: どの停留所にもない zone_id を運賃規則が挙げています（fare_rules.txt:4:7 の Z9、fare_rules.txt:5:11 の Z7）"_qs;
 }
 
 void TestGtfsImport::fareRules() {

@@ -403,7 +403,20 @@ public:
                   contains = rules.column(QStringLiteral("contains_id"));
         const QString tripRoute = looseId(routeId);
         QHash<QString, int> containsGroups;
+        // Zones that no stop has: a rule naming one never applies, which is told.
+        QSet<QString> stopZones;
+        for (const Stop& s : stops)
+            stopZones.insert(looseId(s.zone));
+        QStringList unknownZones;
+        const auto checkZone = [&](int column) {
+            const QString z = looseId(rules.value(column));
+            if (!z.isEmpty() && !stopZones.contains(z))
+                unknownZones << QStringLiteral("%1 の %2").arg(rules.where(column), rules.value(column));
+        };
         while (rules.next(error)) {
+            for (int column : {origin, destination, contains})
+                if (column >= 0)
+                    checkZone(column);
             const QString ruleRoute = rules.value(route);
             if (!ruleRoute.isEmpty() && looseId(ruleRoute) != tripRoute)
                 continue;  // another route's rule
@@ -430,6 +443,11 @@ public:
             }
             m_containsRules[static_cast<size_t>(containsGroups.value(group))].zones.insert(zone);
         }
+        if (!unknownZones.isEmpty())
+            warnings << QStringLiteral("%1: どの停留所にもない zone_id を運賃規則が挙げています（%2）。その規則は使われません")
+                            .arg(FareRulesFile, unknownZones.mid(0, 5).join(QStringLiteral("、")) +
+                                                    (unknownZones.size() > 5 ? QStringLiteral("、ほか %1 か所").arg(unknownZones.size() - 5)
+                                                                             : QString()));
         return error.isEmpty();
     }
 
