@@ -36,9 +36,9 @@ void Session::Boxes::report(const QString& text) {
     m_boxes.report(text);
 }
 
-void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
+void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) {
     m_session.prepareSpeech();
-    m_boxes.reportTitled(title, text, icon);
+    m_boxes.reportTitled(title, text, icon, detail);
 }
 
 bool Session::Boxes::ask(QWidget* owner, const QString& title, const QString& text) {

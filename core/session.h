@@ -101,7 +101,7 @@ private:
     public:
         Boxes(Session& session, Reporter& boxes) : m_session(session), m_boxes(boxes) {}
         void report(const QString& text) override;
-        void reportTitled(const QString& title, const QString& text, ReportIcon icon) override;
+        void reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) override;
         bool ask(QWidget* owner, const QString& title, const QString& text) override;
 
     private:

@@ -743,8 +743,13 @@ void TestWindows::ticketPluginChosenOnTheOptionsPage() {
     m_host->pickedFile = bad;
     m_host->log.clear();
     pick->click();
+    // The box keeps its text and says why in its detailed text, as zelmora-ticket info
+    // does; it used to say only the text.
+    const QString why = TicketPlugins().load(bad).error;
+    QVERIFY(!why.isEmpty());
     QCOMPARE(m_host->log.filter(QStringLiteral("report")),
-             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です")});
+             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です [%1]")
+                             .arg(why)});
     QCOMPARE(path->text(), full);
     QCOMPARE(properties->count(), 10);
     QCOMPARE(c.companyList()->count(), 0);
