@@ -490,7 +490,8 @@ public:
 
     QString error;
     QStringList warnings;
-    std::vector<Stop> stops;  // those of the chosen trip
+    std::vector<Stop> stops;
+    QSet<QString> stopZones;  // the zone ids of all stops in stops.txt  // those of the chosen trip
     std::vector<Route> routes;
     TripTable trips;
     IdIndex stopIds, routeIds;
@@ -521,6 +522,7 @@ public:
             const QString stopId = t.value(id);
             if (stopId.isEmpty())
                 return fail(QStringLiteral("%1: stop_id が空です").arg(t.where(id)));
+            stopZones.insert(looseId(t.value(zone)));  // of every stop, for the fare rules' check
             if (!exact.contains(stopId) && !loose.contains(looseId(stopId)))
                 continue;
             Stop s{stopId, t.value(name), t.value(zone), t.where(name)};
@@ -701,9 +703,6 @@ public:
         const QString tripRoute = looseId(routeId);
         QHash<QString, int> containsGroups;
         // Zones that no stop has: a rule naming one never applies, which is told.
-        QSet<QString> stopZones;
-        for (const Stop& s : stops)
-            stopZones.insert(looseId(s.zone));
         QStringList unknownZones;
         const auto checkZone = [&](int column) {
             const QString z = looseId(rules.value(column));
