@@ -239,18 +239,19 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
     Form1& panel = app.form1();
     panel.ChimeiCtl()->setClock(&clock);
     app.start();
+    panel.setZoom(o.scale);
+    QCoreApplication::processEvents();
     // Nothing is shown: the windows are drawn into the frames.
     app.ctl().hide();
     panel.hide();
     if (!host.reports.isEmpty()) {
-        result.error = host.reports.join(QLatin1Char('\n'));
+        result.error = o.settingsPath + QStringLiteral(": ") + host.reports.join(QLatin1Char('\n'));
         return result;
     }
     if (!o.dataDir.isEmpty()) {
         sim.options.fareFolder = o.dataDir;
         sim.options.announcementFolder = o.dataDir;
     }
-    panel.setZoom(o.scale);
 
     QString routeProblem;
     const QString routeNumber = routeNumberText(o.route);
@@ -324,8 +325,8 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
         const int ran = clock.advanceTo(t);
         const bool acted = drive.tick(t);
         QCoreApplication::processEvents();
-        if (!host.reports.isEmpty() && drive.phase() != Drive::Phase::Failed) {
-            result.error = host.reports.join(QLatin1Char('\n'));
+        if (!host.reports.isEmpty()) {
+            result.error = QStringLiteral("系統 %1: ").arg(o.route) + host.reports.join(QLatin1Char('\n'));
             return result;
         }
         if (drive.phase() == Drive::Phase::Failed) {

@@ -143,7 +143,7 @@ class OfflineSpeech::Engine final : public SpeechEngine {
 public:
     Engine(OfflineSpeech& owner, std::unique_ptr<KanaReader> reader, std::shared_ptr<EspeakSynth> synth)
         : m_owner(owner), m_reader(std::move(reader)), m_synth(std::move(synth)),
-          m_voice(readVoiceSettings(owner.m_config.settingsPath)) {}
+          m_voice(owner.m_config.settingsPath.isEmpty() ? VoiceSettings() : readVoiceSettings(owner.m_config.settingsPath)) {}
 
     void speak(const QString& text) override {
         stop();
