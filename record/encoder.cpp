@@ -45,6 +45,9 @@ struct VideoEncoder::State {
     SwsContext* sws = nullptr;
     QImage canvas;  // even-sized, the image drawn at its top left
     qint64 videoPts = 0;
+    qint64 videoSent = 0, videoReceived = 0;  // frames given to the encoder, packets back
+    qint64 lastKeyPts = 0;
+    qint64 coded = 0;
     AVCodecContext* audio = nullptr;
     AVStream* audioStream = nullptr;
     SwrContext* swr = nullptr;
@@ -81,12 +84,25 @@ struct VideoEncoder::State {
                 return {};
             if (rc < 0)
                 return QStringLiteral("符号化できません（%1）").arg(averror(rc));
+            if (codec == video) {
+                ++videoReceived;
+                if (packet->flags & AV_PKT_FLAG_KEY)
+                    lastKeyPts = packet->pts;
+            }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(out, packet);
             if (rc < 0)
                 return QStringLiteral("書き込めません（%1）").arg(averror(rc));
         }
+    }
+
+    // Codes the picture as the next frame.
+    QString codePicture() {
+        picture->pts = videoPts++;
+        ++videoSent;
+        ++coded;
+        return encode(video, videoStream, picture);
     }
 
     QString openVideo(const char* name) {
@@ -114,6 +130,11 @@ struct VideoEncoder::State {
             av_dict_set(&options, "lag-in-frames", "0", 0);
             av_dict_set(&options, "row-mt", "1", 0);
             av_dict_set(&options, "crf", "30", 0);
+            // Screen content: blocks that did not change are skipped, no adaptive
+            // quantisation (about an eighth faster at 2×, the same picture).
+            av_dict_set(&options, "tune-content", "screen", 0);
+            av_dict_set(&options, "static-thresh", "1000", 0);
+            av_dict_set(&options, "aq-mode", "0", 0);
             video->bit_rate = 0;
             video->rc_max_rate = 0;
             av_dict_set(&options, "b", "0", 0);
@@ -277,13 +298,32 @@ QString VideoEncoder::addFrame(const QImage& image) {
     const uint8_t* src[1] = {d->canvas.constBits()};
     const int stride[1] = {static_cast<int>(d->canvas.bytesPerLine())};
     sws_scale(d->sws, src, stride, 0, d->canvas.height(), d->picture->data, d->picture->linesize);
-    return repeatFrame();
+    return d->codePicture();
 }
 
 QString VideoEncoder::repeatFrame() {
-    d->picture->pts = d->videoPts++;
-    return d->encode(d->video, d->videoStream, d->picture);
+    State& s = *d;
+    // VP9's show_existing_frame: frame marker 2, profile 0, show_existing_frame 1, slot 0,
+    // which holds the last frame coded (libvpx refreshes it with every frame in real-time
+    // mode). It changes nothing the decoder keeps, so the encoder's next frame follows on.
+    const bool byReference = s.settings.repeatByReference && s.settings.format == VideoFormat::WebM &&
+                             s.coded > 0 && s.videoSent == s.videoReceived &&
+                             s.videoPts - s.lastKeyPts < s.video->gop_size;
+    if (!byReference)
+        return s.codePicture();
+    av_packet_unref(s.packet);
+    if (av_new_packet(s.packet, 1) < 0)
+        return QStringLiteral("メモリーが足りません");
+    s.packet->data[0] = 0x88;
+    s.packet->pts = s.packet->dts = s.videoPts++;
+    s.packet->duration = 1;
+    av_packet_rescale_ts(s.packet, s.video->time_base, s.videoStream->time_base);
+    s.packet->stream_index = s.videoStream->index;
+    const int rc = av_interleaved_write_frame(s.out, s.packet);
+    return rc < 0 ? QStringLiteral("書き込めません（%1）").arg(averror(rc)) : QString();
 }
+
+qint64 VideoEncoder::framesCoded() const { return d ? d->coded : 0; }
 
 QString VideoEncoder::addAudio(const qint16* samples, qsizetype frames) {
     if (!d->audio || frames <= 0)

@@ -20,6 +20,9 @@ struct EncoderSettings {
     int audioRate = 48000;  // of the PCM given
     int audioChannels = 2;
     int threads = 1;
+    // Speed: in WebM a repeated frame is a one-byte VP9 frame that shows the last one
+    // again instead of a frame the encoder codes afresh (a key frame still every two seconds).
+    bool repeatByReference = true;
 };
 
 class VideoEncoder {
@@ -35,6 +38,8 @@ public:
     QString addFrame(const QImage& image);
     // The same picture as the frame before, for one more frame.
     QString repeatFrame();
+    // Frames coded afresh so far (the rest showed the frame before by reference).
+    qint64 framesCoded() const;
     // PCM frames (samples of all channels) in the settings' format.
     QString addAudio(const qint16* samples, qsizetype frames);
     // Flushes the encoders and writes the file's index; the file is then complete.

@@ -292,6 +292,7 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
     es.audioRate = mix->rate();
     es.audioChannels = mix->channels();
     es.threads = o.threads;
+    es.repeatByReference = o.reuseFrames;
     if (QString e = encoder.open(temp.fileName(), es); !e.isEmpty()) {
         result.error = QStringLiteral("%1: %2").arg(o.output, e);
         return result;
@@ -407,6 +408,7 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
     if (QString e = encoder.finish(); !e.isEmpty())
         return fail(e);
     result.frames = k;
+    result.framesCoded = encoder.framesCoded();
     result.durationMs = frameTime(k, o.fps);
     for (const OfflineSpeech::Spoken& s : speech.spoken())
         if (s.endMs > origin)

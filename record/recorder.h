@@ -32,7 +32,8 @@ struct RecordOptions {
     VideoFormat format = VideoFormat::WebM;
     QString output;
     int threads = 1;                // the video encoder's threads
-    // Speed: a frame in which nothing changed is not drawn again but repeated.
+    // Speed: a frame in which nothing changed is neither drawn nor coded again; the file
+    // shows the frame before once more (in WebM by reference, a one-byte frame).
     bool reuseFrames = true;
     // For measurements: every frame's pixels (RGB32, the frame size) also go to this file.
     QString rawFramesPath;
@@ -53,6 +54,7 @@ struct RecordResult {
     qint64 durationMs = 0;
     qint64 frames = 0;
     qint64 framesDrawn = 0;    // frames drawn afresh (the rest repeat the one before)
+    qint64 framesCoded = 0;    // frames the video encoder coded (the rest shown by reference)
     QSize frameSize;
     int firstRow = 0, lastRow = 0;
     bool fromTimetable = false;
