@@ -128,7 +128,8 @@ struct VideoEncoder::State {
             av_dict_set(&options, "deadline", "realtime", 0);
             av_dict_set(&options, "cpu-used", "8", 0);
             av_dict_set(&options, "lag-in-frames", "0", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
+            if (settings.threads > 1)
+                av_dict_set(&options, "row-mt", "1", 0);
             av_dict_set(&options, "crf", "30", 0);
             // Screen content: blocks that did not change are skipped, no adaptive
             // quantisation (about an eighth faster at 2×, the same picture).
@@ -183,7 +184,12 @@ struct VideoEncoder::State {
         audio->time_base = AVRational{1, rate};
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int rc = avcodec_open2(audio, codec, nullptr);
+        // Announcements and chimes: Opus's middle effort sounds the same at half the work.
+        AVDictionary* options = nullptr;
+        if (settings.format == VideoFormat::WebM)
+            av_dict_set(&options, "compression_level", "5", 0);
+        int rc = avcodec_open2(audio, codec, &options);
+        av_dict_free(&options);
         if (rc < 0)
             return QStringLiteral("符号化器 %1 を開けません（%2）").arg(QString::fromLatin1(name), averror(rc));
         avcodec_parameters_from_context(audioStream->codecpar, audio);

@@ -74,6 +74,7 @@ QString helpText() {
            QStringLiteral(
                "\n"
                "Ctrl+C で止めると、それまでの分を完全な動画として書いて終わる。\n"
+               "変わらないコマは描き直さず前のコマを繰り返す（ZELMORA_RECORD_DRAW_ALL=1 で毎コマ描く）。\n"
                "\n"
                "終了コード:\n"
                "  0    完了\n"
@@ -216,6 +217,9 @@ int run(const QStringList& args) {
         return ExitFailed;
     }
 
+    // The one speed mechanism, off: every frame drawn and coded afresh.
+    const QByteArray drawAll = qgetenv("ZELMORA_RECORD_DRAW_ALL");
+    o.reuseFrames = drawAll.isEmpty() || drawAll == "0";
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     const bool terminal = stderrIsTerminal();
