@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "composition.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 #include "app/firstexpose.h"
 
 ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
     : m_sim(sim),
+      m_host(host),
       m_form1(host.library),
       m_ctl(host.reporter, m_plugins, &m_form1),
       m_ticketPlugin(m_plugins, m_ctl.port()),
@@ -23,6 +26,7 @@ ZelmoraApp::~ZelmoraApp() = default;
 void ZelmoraApp::connectPanel() {
     QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);
     QObject::connect(&m_form1, &Form1::closeRequested, &m_ctl, &QWidget::close);
+    QObject::connect(&m_form1, &Form1::saveImageRequested, &m_form1, [this] { savePanelImage(); });
     // A full screen panel takes the focus and the top of the window order; the console
     // (its transient window) gets both back, so that it stays usable on a single screen.
     QObject::connect(&m_form1, &Form1::fullScreenChanged, &m_ctl, [this](bool on) {
@@ -67,6 +71,16 @@ void ZelmoraApp::connectOptions() {
     Session* s = &m_session;
     QObject::connect(d, &frmOption::SetPropRequested, d, [s] { s->SetProp(); });
     QObject::connect(d, &frmOption::backlightReapplyRequested, d, [s] { s->reapplyBacklight(); });
+}
+
+void ZelmoraApp::savePanelImage() {
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                                  .filePath(QStringLiteral("zelmora-%1.png").arg(m_host.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = m_host.library.SavePictureDlg(&m_form1, QStringLiteral("画像を保存"), suggested);
+    if (path.isEmpty())
+        return;
+    if (const QString e = m_form1.savePanelImage(path); !e.isEmpty())
+        m_session.reporter().report(QStringLiteral("画像を保存できません: %1（%2）").arg(QDir::toNativeSeparators(path), e));
 }
 
 frmOption& ZelmoraApp::options() {

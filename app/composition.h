@@ -43,6 +43,8 @@ public:
     // SetPlgin and the company list, for the options page "整理券プレビュー".
     TicketPluginHost& ticketPlugin() { return m_ticketPlugin; }
     Simulation& sim() { return m_sim; }
+    // "画像を保存...": the panel as it is now, as a PNG file where the picker says.
+    void savePanelImage();
 
 private:
     void connectPanel();
@@ -50,6 +52,7 @@ private:
     void connectOptions();
 
     Simulation& m_sim;
+    Host m_host;
     Form1 m_form1;
     TicketPlugins m_plugins;  // the console draws through them
     frmCtl m_ctl;

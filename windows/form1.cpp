@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QImageWriter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QTime>
 #include <QWindow>
 #include <cmath>
@@ -431,6 +433,21 @@ void Form1::resizeEvent(QResizeEvent* event) {
     update();
 }
 
+QString Form1::savePanelImage(const QString& path) {
+    const QImage image = grab().toImage();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return writer.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
 void Form1::createActions() {
     const auto make = [this](const QString& text, const QList<QKeySequence>& keys, auto slot) {
         auto* a = new QAction(text, this);
@@ -451,6 +468,7 @@ void Form1::createActions() {
     m_zoomResetAction = make(QStringLiteral("等倍"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(1.0); });
     m_leaveAction = make(QStringLiteral("全画面表示を終了"), {QKeySequence(Qt::Key_Escape)},
                          [this] { setPanelFullScreen(false); });
+    m_saveImageAction = make(QStringLiteral("画像を保存..."), {}, [this] { emit saveImageRequested(); });
     updateActions();
 }
 
@@ -473,6 +491,8 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(m_zoomInAction);
     menu.addAction(m_zoomOutAction);
     menu.addAction(m_zoomResetAction);
+    menu.addSeparator();
+    menu.addAction(m_saveImageAction);
     menu.exec(event->globalPos());
 }
 

@@ -127,6 +127,11 @@ public:
     QAction* zoomOutAction() const { return m_zoomOutAction; }
     QAction* zoomResetAction() const { return m_zoomResetAction; }
     QAction* leaveFullScreenAction() const { return m_leaveAction; }
+    // "画像を保存...": asks for saveImageRequested; the menu's last entry.
+    QAction* saveImageAction() const { return m_saveImageAction; }
+    // The panel as it is now, at its scale, written as a PNG file in one step (a failure
+    // leaves an existing file whole); the cause of a failure, or an empty text.
+    QString savePanelImage(const QString& path);
 
 Q_SIGNALS:
     // The control panel is to be disabled (false) and enabled again around the digit
@@ -136,6 +141,8 @@ Q_SIGNALS:
     void closeRequested();
     // Full screen began or ended; the control panel is to be kept in front of the panel.
     void fullScreenChanged(bool on);
+    // "画像を保存..." was chosen: where to save the panel is to be asked.
+    void saveImageRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -216,6 +223,7 @@ private:
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
     QAction* m_zoomResetAction = nullptr;
+    QAction* m_saveImageAction = nullptr;
     QAction* m_leaveAction = nullptr;
 
     // What the core asks of the panel, on the panel's controls (form1port.cpp).

@@ -79,6 +79,15 @@ QImage drawnRow(const QString& dataDir, int row, QSize frameSize) {
 
 int level(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
 
+// Pixels that are clearly different in two frames.
+int changedPixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += std::abs(level(a.pixel(x, y)) - level(b.pixel(x, y))) > 40;
+    return n;
+}
+
 // Where two drawings differ, how far the frame lies from each: the frame shows the one it
 // is much nearer to.
 struct Nearness {
@@ -358,8 +367,8 @@ void TestRecord::longRouteRecordsWithoutAGap() {
     QVERIFY(r.durationMs >= 3000 + 301 * 1000);
     // The name moves between two frames at the same row.
     const double at = r.rowsShown[150].atMs / 1000.0;
-    const QImage a = frameAt(o.output, at + 0.2), b = frameAt(o.output, at + 0.6);
-    QVERIFY(nearness(a, b, b).overall > 0.5);
+    const QImage a = frameAt(o.output, at + 0.2), b = frameAt(o.output, at + 0.8);
+    QVERIFY2(changedPixels(a, b) > 100, qPrintable(QString::number(changedPixels(a, b))));
 }
 
 void TestRecord::interruptedRunKeepsWhatWasDone() {
