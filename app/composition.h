@@ -5,12 +5,14 @@
 // wiring between them. main() builds it on the real host; tests on the recording stub.
 
 #include <QIcon>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 #include "core/host.h"
 #include "core/session.h"
 #include "core/simulation.h"
+#include "app/recorddialog.h"
 #include "settings/frmoption.h"
 #include "ticket/host.h"
 #include "ticket/plugins.h"
@@ -45,6 +47,12 @@ public:
     Simulation& sim() { return m_sim; }
     // "画像を保存...": the panel as it is now, as a PNG file where the picker says.
     void savePanelImage();
+    // "録画...": the recording window for the route set (none set: a message), recording
+    // with zelmora-record beside the program. Null until first opened.
+    void openRecordDialog();
+    RecordDialog* recordDialog() const { return m_recordDialog.get(); }
+    // The recorder the window runs; by default the one beside the program.
+    void setRecorderProgram(const QString& path) { m_recorder = path; }
 
 private:
     void connectPanel();
@@ -61,4 +69,7 @@ private:
     frmOption m_options;
     Session m_session;
     std::unique_ptr<QObject> m_iconTrigger;  // gives the windows their icon once shown
+    QString m_recorder;
+    std::unique_ptr<QTemporaryDir> m_recordSettings;  // the look and voice a recording takes
+    std::unique_ptr<RecordDialog> m_recordDialog;
 };

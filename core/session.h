@@ -86,6 +86,9 @@ public:
     void quitStarted();
     void quit();
 
+    // The settings file's image of the program as it stands (what a quit would write).
+    QByteArray settingsImage() const;
+
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
     // Where the procedures report: the host's boxes, each after the start's pending

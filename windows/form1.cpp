@@ -468,6 +468,7 @@ void Form1::createActions() {
     m_zoomResetAction = make(QStringLiteral("等倍"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(1.0); });
     m_leaveAction = make(QStringLiteral("全画面表示を終了"), {QKeySequence(Qt::Key_Escape)},
                          [this] { setPanelFullScreen(false); });
+    m_recordAction = make(QStringLiteral("録画..."), {}, [this] { emit recordRequested(); });
     m_saveImageAction = make(QStringLiteral("画像を保存..."), {}, [this] { emit saveImageRequested(); });
     updateActions();
 }
@@ -492,6 +493,7 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(m_zoomOutAction);
     menu.addAction(m_zoomResetAction);
     menu.addSeparator();
+    menu.addAction(m_recordAction);
     menu.addAction(m_saveImageAction);
     menu.exec(event->globalPos());
 }

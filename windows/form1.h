@@ -129,6 +129,8 @@ public:
     QAction* leaveFullScreenAction() const { return m_leaveAction; }
     // "画像を保存...": asks for saveImageRequested; the menu's last entry.
     QAction* saveImageAction() const { return m_saveImageAction; }
+    // "録画...": asks for recordRequested.
+    QAction* recordAction() const { return m_recordAction; }
     // The panel as it is now, at its scale, written as a PNG file in one step (a failure
     // leaves an existing file whole); the cause of a failure, or an empty text.
     QString savePanelImage(const QString& path);
@@ -143,6 +145,8 @@ Q_SIGNALS:
     void fullScreenChanged(bool on);
     // "画像を保存..." was chosen: where to save the panel is to be asked.
     void saveImageRequested();
+    // "録画..." was chosen: the recording window is to be shown.
+    void recordRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -224,6 +228,7 @@ private:
     QAction* m_zoomOutAction = nullptr;
     QAction* m_zoomResetAction = nullptr;
     QAction* m_saveImageAction = nullptr;
+    QAction* m_recordAction = nullptr;
     QAction* m_leaveAction = nullptr;
 
     // What the core asks of the panel, on the panel's controls (form1port.cpp).

@@ -5,7 +5,15 @@
 // sound, a long route without a gap, an interrupted run, and the tool's refusals.
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -139,6 +147,9 @@ private Q_SLOTS:
     void longRouteRecordsWithoutAGap();
     void interruptedRunKeepsWhatWasDone();
     void cancelledBeforeTheFirstFrameLeavesNothing();
+    void recordWindowRecordsTheRouteSet();
+    void recordWindowStopKeepsWhatWasDone();
+    void recordWindowNeedsARoute();
     void badInput_data();
     void badInput();
 };
@@ -402,6 +413,93 @@ void TestRecord::cancelledBeforeTheFirstFrameLeavesNothing() {
     const RecordResult r = recordRun(o, {}, &cancel);
     QVERIFY(!r.ok());
     QVERIFY(!QFile::exists(o.output));
+}
+
+namespace {
+
+// The program on the recording host with route 12 set and stepped to row `row`.
+struct Program {
+    StubHost host;
+    Simulation sim;
+    ZelmoraApp app{sim, host.host()};
+    Program(const QString& data, int row) {
+        app.start();
+        sim.options.fareFolder = data;
+        sim.options.announcementFolder = data;
+        app.setRecorderProgram(tool(QStringLiteral("zelmora-record")));
+        if (row <= 0)
+            return;
+        for (int k : {10, 1, 2, 11, 1})
+            app.route().KeypadKey(k);
+        app.route().RouteReset(1);
+        host.settle();
+        for (int i = 1; i < row; ++i) {
+            app.route().DataStep(1);
+            host.settle();
+        }
+    }
+};
+
+}  // namespace
+
+void TestRecord::recordWindowRecordsTheRouteSet() {
+    Program p(m_data, 2);
+    p.app.form1().recordAction()->trigger();
+    RecordDialog* d = p.app.recordDialog();
+    QVERIFY(d && d->isVisible());
+    // From the row shown to the route's last, at the panel's zoom.
+    QCOMPARE(d->fromBox()->value(), 2);
+    QCOMPARE(d->toBox()->value(), 33);
+    QCOMPARE(d->scaleBox()->currentText(), QStringLiteral("1"));
+    QVERIFY(d->fileEdit()->text().endsWith(QStringLiteral(".webm")));
+    d->toBox()->setValue(3);
+    d->consoleBox()->setChecked(true);
+    const QString out = m_dir.filePath(QStringLiteral("window.webm"));
+    d->fileEdit()->setText(out);
+    QSignalSpy finished(d, &RecordDialog::recordingFinished);
+    d->startButton()->click();
+    QVERIFY(d->isRecording());
+    QVERIFY(!d->startButton()->isEnabled() && d->stopButton()->isEnabled());
+    // The program stays usable meanwhile: a step goes on as ever.
+    p.app.route().DataStep(1);
+    p.host.settle();
+    QCOMPARE(p.sim.io.route.DataIndex, qint16(2));
+    QVERIFY(finished.wait(120000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(d->progressBar()->value(), 1000);
+    QVERIFY(d->startButton()->isEnabled());
+    const Probe probed = probe(out);
+    QCOMPARE(probed.videoStreams, 1);
+    QCOMPARE(probed.audioStreams, 1);
+    QVERIFY(probed.width > 644);  // the console beside
+}
+
+void TestRecord::recordWindowStopKeepsWhatWasDone() {
+    Program p(m_data, 1);
+    p.app.openRecordDialog();
+    RecordDialog* d = p.app.recordDialog();
+    const QString out = m_dir.filePath(QStringLiteral("stopped.webm"));
+    d->fileEdit()->setText(out);
+    QSignalSpy finished(d, &RecordDialog::recordingFinished);
+    d->startButton()->click();
+    // Stopped once it has recorded a few seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(d->progressBar()->value() > 0, 60000);
+    d->stopButton()->click();
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QVERIFY2(d->statusLabel()->text().contains(QStringLiteral("中断しました")), qPrintable(d->statusLabel()->text()));
+    const Probe probed = probe(out);
+    QCOMPARE(probed.videoStreams, 1);
+    QVERIFY(probed.videoGapless);
+    QVERIFY(probed.durationS > 0 && probed.durationS < 60);
+}
+
+void TestRecord::recordWindowNeedsARoute() {
+    Program p(m_data, 0);
+    p.host.log.clear();
+    p.app.openRecordDialog();
+    QVERIFY(!p.app.recordDialog());
+    QCOMPARE(p.host.log, QStringList{QStringLiteral("report 系統を設定してから録画します")});
 }
 
 void TestRecord::badInput_data() {

@@ -68,6 +68,7 @@ QString helpText() {
                "  --speed N         時刻表を N 倍に縮める（既定 1）\n"
                "  --no-audio        音声を入れない\n"
                "  --format F        webm か mp4。既定はファイル名から\n"
+               "  --progress-lines  進み具合を標準出力に 1 行ずつ書く（プログラムから使うとき）\n"
                "  --help            この使い方を表示して終わる\n"
                "  --version         版を表示して終わる\n"
                "\n"
@@ -112,6 +113,13 @@ void showProgress(const RecordProgress& p) {
     std::fflush(stderr);
 }
 
+// For a program that runs the recorder: "progress RECORDED_MS EXPECTED_MS ROWS_DONE ROWS REALTIME".
+void printProgressLine(const RecordProgress& p) {
+    std::printf("progress %lld %lld %d %d %.1f\n", static_cast<long long>(p.recordedMs), static_cast<long long>(p.expectedMs),
+                p.rowsDone, p.rows, p.realTime);
+    std::fflush(stdout);
+}
+
 bool digits(const QString& s, int most) {
     if (s.isEmpty() || s.size() > most)
         return false;
@@ -124,7 +132,7 @@ bool digits(const QString& s, int most) {
 int run(const QStringList& args) {
     RecordOptions o;
     QString format, scale = QStringLiteral("1"), fps = QStringLiteral("25"), from, to, interval, speed, settings;
-    bool settingsGiven = false;
+    bool settingsGiven = false, progressLines = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         QString* value = a == QLatin1String("--route")      ? &o.route
@@ -149,6 +157,8 @@ int run(const QStringList& args) {
             o.console = true;
         } else if (a == QLatin1String("--no-audio")) {
             o.audio = false;
+        } else if (a == QLatin1String("--progress-lines")) {
+            progressLines = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
             return usageError(QStringLiteral("不明なオプション %1").arg(a));
         } else {
@@ -227,9 +237,13 @@ int run(const QStringList& args) {
     o.reuseFrames = drawAll.isEmpty() || drawAll == "0";
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    const bool terminal = stderrIsTerminal();
-    const RecordResult r = recordRun(o, terminal ? std::function<void(const RecordProgress&)>(showProgress) : nullptr,
-                                     &g_interrupted);
+    const bool terminal = stderrIsTerminal() && !progressLines;
+    std::function<void(const RecordProgress&)> progress;
+    if (progressLines)
+        progress = printProgressLine;
+    else if (terminal)
+        progress = showProgress;
+    const RecordResult r = recordRun(o, progress, &g_interrupted);
     if (terminal)
         std::fputc('\n', stderr);
     if (!r.note.isEmpty())
