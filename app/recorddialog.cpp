@@ -43,6 +43,7 @@ RecordDialog::RecordDialog(QString program, const RecordRequest& request, int ro
     form->addRow(QStringLiteral("最初の行："), m_from);
     form->addRow(QStringLiteral("最後の行："), m_to);
     m_file = new QLineEdit(this);
+    m_file->setMinimumWidth(320);
     m_browse = new QPushButton(QStringLiteral("参照..."), this);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_file, 1);

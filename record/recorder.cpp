@@ -417,6 +417,12 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
         result.error = QStringLiteral("何も録画していません");
         return result;
     }
+    // A temporary file is the owner's alone: the video gets the target's permissions, or
+    // those of a new file.
+    const QFileDevice::Permissions mode =
+        target.exists() ? QFile::permissions(o.output)
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temp.fileName(), mode);
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), QFile::encodeName(o.output).toStdString(), ec);
     if (ec)

@@ -245,6 +245,8 @@ void TestRecord::sampleRouteHasOneVideoAndOneAudioStream() {
     QCOMPARE(m_sample.firstRow, 1);
     QCOMPARE(m_sample.lastRow, 4);
     QVERIFY(!m_sample.fromTimetable);
+    // Readable by others like any new file, not only by its owner as a temporary one.
+    QVERIFY(QFile::permissions(m_sampleFile) & QFileDevice::ReadOther);
     // Nothing of the temporary file is left beside it.
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")), QStringList());
 }
