@@ -256,7 +256,7 @@ int run(const QStringList& args) {
                              .arg(r.path)
                              .arg(r.durationMs / 1000.0, 0, 'f', 1)
                              .arg(r.firstRow)
-                             .arg(r.lastRow)
+                             .arg(r.rowsShown.empty() ? r.firstRow : r.rowsShown.back().row)
                              .arg(r.frameSize.width())
                              .arg(r.frameSize.height())
                              .arg(r.seconds, 0, 'f', 1);
