@@ -326,7 +326,6 @@ void TestRecord::mp4WithTheConsoleBeside() {
     o.toRow = 6;
     o.intervalMs = 2000;
     o.console = true;
-    o.audio = false;
     o.format = VideoFormat::Mp4;
     o.output = m_dir.filePath(QStringLiteral("console.mp4"));
     const RecordResult r = recordRun(o);
@@ -334,10 +333,17 @@ void TestRecord::mp4WithTheConsoleBeside() {
     QCOMPARE(r.firstRow, 5);
     const Probe p = probe(o.output);
     QCOMPARE(p.videoStreams, 1);
-    QCOMPARE(p.audioStreams, 0);
+    QCOMPARE(p.audioStreams, 1);
     QCOMPARE(p.videoCodec, QStringLiteral("h264"));
+    QCOMPARE(p.audioCodec, QStringLiteral("aac"));
+    QVERIFY(std::abs(p.durationS - r.durationMs / 1000.0) <= 0.1);
     QVERIFY2(p.width > 644 + 300, qPrintable(QString::number(p.width)));
     QVERIFY(p.videoGapless);
+    // Without sound: one stream.
+    o.audio = false;
+    o.output = m_dir.filePath(QStringLiteral("silent.mp4"));
+    QVERIFY(recordRun(o).ok());
+    QCOMPARE(probe(o.output).audioStreams, 0);
 }
 
 void TestRecord::longRouteRecordsWithoutAGap() {
