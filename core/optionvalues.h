@@ -113,6 +113,26 @@ struct LookOptions {
     bool operator==(const LookOptions&) const = default;
 };
 
+// The drive of a trip on its timetable ("運行" on the control panel), kept in the settings
+// file's extension block (version 2).
+inline constexpr int DriveSpeedCount = 5;  // ×1, ×2, ×5, ×10, ×60
+inline constexpr int DriveSoonSecondsMin = 5, DriveSoonSecondsMax = 300, DriveSoonSecondsDefault = 30;
+inline constexpr int DriveIntervalMin = 10, DriveIntervalMax = 120, DriveIntervalDefault = 30;
+
+struct DriveOptions {
+    qint16 speed = 0;  // 0..4: ×1, ×2, ×5, ×10, ×60
+    qint16 soon = 0;   // "まもなく、<stop>です。" before each arrival: 0 off, 1 on
+    qint16 soonSeconds = DriveSoonSecondsDefault;          // that many seconds of timetable time before
+    qint16 intervalSeconds = DriveIntervalDefault;         // between stops when the route has no times
+    bool operator==(const DriveOptions&) const = default;
+};
+
+// The control socket (an option of its own), kept in the extension block (version 2).
+struct ControlOptions {
+    qint16 enabled = 0;  // 0 off, 1 on
+    bool operator==(const ControlOptions&) const = default;
+};
+
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
     QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
@@ -122,5 +142,7 @@ struct OptionValues {
     PreviewOptions preview;
     LookOptions look;
     TicketOptions tickets;  // kept in the settings file's extension block
+    DriveOptions drive;     // kept in the extension block too
+    ControlOptions control; // kept in the extension block too
     bool operator==(const OptionValues&) const = default;
 };

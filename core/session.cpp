@@ -51,8 +51,9 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_console(ports.console),
       m_options(ports.options),
       m_settingsPath(std::move(settingsPath)),
-      m_route({sim, ports.panel, ports.console, m_host}),
-      m_tape(sim, m_host, ports.console, m_route) {}
+      m_route({sim, ports.panel, ports.console, m_host, &m_drive}),
+      m_tape(sim, m_host, ports.console, m_route),
+      m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
 
 Session::~Session() = default;
 
@@ -183,6 +184,8 @@ void Session::IniLoad() {
     SetCtrlDataInfo(r.ctrl);
     m_panel.SetFormInfo(r.form);
     SetProp();
+    // The drive's settings, restored with the options, on its group.
+    m_drive.show();
 }
 
 void Session::Option4_Click(int mode) {

@@ -99,16 +99,21 @@ void TapeControl::TapeAdjust(QWidget* owner) {
 
 void TapeControl::TapeRelease() { m_engine.reset(); }
 
-void TapeControl::step(bool forward) {
+void TapeControl::step(bool forward, std::function<void()> done) {
     if (m_route.busy())
         return;
     m_route.hold();
-    auto afterSpeech = m_life.guard([this, forward] {
+    auto afterSpeech = m_life.guard([this, forward, done = std::move(done)] {
         const AnnouncementTable& t = m_sim.announcements.table;
-        if (t.StepFlag(t.Current) == 1)
-            m_route.stepFor(forward ? 1 : 0, [this] { m_route.release(); });
-        else
+        const auto over = [this, done] {
             m_route.release();
+            if (done)
+                done();
+        };
+        if (t.StepFlag(t.Current) == 1)
+            m_route.stepFor(forward ? 1 : 0, over);
+        else
+            over();
     });
     if (forward)
         TapeNext(afterSpeech);
@@ -117,6 +122,14 @@ void TapeControl::step(bool forward) {
 }
 
 void TapeControl::NextClicked() { step(true); }
+void TapeControl::NextFor(std::function<void()> done) { step(true, std::move(done)); }
+
+void TapeControl::say(const QString& text) {
+    if (!m_engine)
+        return;
+    m_engine->stop();
+    m_engine->speak(text);
+}
 void TapeControl::BackClicked() { step(false); }
 void TapeControl::StopClicked() { TapeStop(); }
 void TapeControl::AdjustClicked(QWidget* owner) { TapeAdjust(owner); }

@@ -397,6 +397,10 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     //    layout, the page time is held to 1..30 s.
     v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
     v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
+    // The drive's settings and the control socket's switch have no control here: kept as
+    // they are, for the console and the socket to read.
+    v.drive = s.drive;
+    v.control = s.control;
     loadControlsIfBuilt();
 
     // 9. The stored plugin; whether it loads does not matter here.

@@ -166,6 +166,17 @@ public:
                        .arg(s.previewOpen)
                        .arg(s.lateNight);
         }
+        // "drive playing x60 08:00:30 | note"; the whole view in `drive`.
+        void showDrive(const DriveView& v) override {
+            drive = v;
+            static const char* const states[] = {"off", "ready", "playing", "ended"};
+            static const int factors[] = {1, 2, 5, 10, 60};
+            log << QStringLiteral("drive %1 x%2 %3 | %4")
+                       .arg(QLatin1String(states[int(v.state)]))
+                       .arg(factors[qBound(0, v.speed, 4)])
+                       .arg(v.clock, v.note);
+        }
+        DriveView drive;
         void prepareWindow() override { log << QStringLiteral("console prepare"); }
         void showRaised() override { log << QStringLiteral("console show"); }
         void placeAtBottomRight() override { log << QStringLiteral("console bottom right"); }
