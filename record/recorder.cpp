@@ -253,15 +253,14 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
         sim.options.announcementFolder = o.dataDir;
     }
 
-    QString routeProblem;
-    const QString routeNumber = routeNumberText(o.route);
-    const std::optional<RouteFile> routeFile =
-        routeFileIn(o.dataDir.isEmpty() ? toLocalPath(sim.options.fareFolder) : o.dataDir, routeNumber, routeProblem);
-    if (!routeProblem.isEmpty())
-        result.note = QStringLiteral("時刻表を使えません（%1）。%2 秒ごとに進めます").arg(routeProblem).arg(o.intervalMs / 1000.0);
     Drive drive(app, speech, o);
+    // The trip's times from the route file the route setting read beside the fare file.
     drive.makeSchedule = [&](int first, int last) {
-        return stepSchedule(routeFile ? &*routeFile : nullptr, first, last, o.intervalMs, o.speed);
+        const RouteFileLoad& load = sim.routeFile;
+        if (load.status == RouteFileStatus::Refused)
+            result.note = QStringLiteral("時刻表を使えません（%1）。%2 秒ごとに進めます").arg(load.message).arg(o.intervalMs / 1000.0);
+        return stepSchedule(load.status == RouteFileStatus::Read ? &load.route : nullptr, first, last, o.intervalMs,
+                            o.speed);
     };
 
     // The frame: the panel at its zoom, the console beside it at the same scale, even sizes.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule.h"
 
-#include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -40,26 +38,4 @@ StepSchedule stepSchedule(const RouteFile* route, int fromRow, int toRow, qint64
     for (int k = 1; k <= steps; ++k)
         s.stepsMs.push_back(k * intervalMs);
     return s;
-}
-
-std::optional<RouteFile> routeFileIn(const QString& folder, const QString& route, QString& problem) {
-    const QString path = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(route + QStringLiteral(".route.toml"));
-    QFile f(path);
-    if (!f.exists())
-        return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("%1: %2").arg(path, f.errorString());
-        return std::nullopt;
-    }
-    const QByteArray bytes = f.read(MaxRouteFileBytes + 1);
-    if (bytes.size() > MaxRouteFileBytes) {
-        problem = QStringLiteral("%1: 大きすぎます").arg(path);
-        return std::nullopt;
-    }
-    RouteFileRead read = readRouteFile(bytes);
-    if (!read.ok()) {
-        problem = QStringLiteral("%1: %2").arg(path, read.error);
-        return std::nullopt;
-    }
-    return std::move(read.route);
 }

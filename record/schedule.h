@@ -26,7 +26,3 @@ struct StepSchedule {
 // Steps are never closer than minGapMs (an announcement needs room).
 StepSchedule stepSchedule(const RouteFile* route, int fromRow, int toRow, qint64 intervalMs, double speed,
                           qint64 minGapMs = 1000);
-
-// The route file beside the fare file (N.route.toml in the folder), when it is there and
-// reads; `problem` says why one that is there could not be used.
-std::optional<RouteFile> routeFileIn(const QString& folder, const QString& route, QString& problem);

@@ -19,6 +19,7 @@
 #include <atomic>
 
 #include "app/composition.h"
+#include "core/farefile.h"
 #include "record/recorder.h"
 #include "record/schedule.h"
 #include "decoded.h"
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void framesShowTheRowsAsThePanelDrawsThem();
     void announcementsAndCuesAreHeardAndSilenceBetween();
     void soundStartsWithTheStepWithinAFrame();
+    void stepsAtTheTimetable_data();
+    void stepsAtTheTimetable();
     void mp4WithTheConsoleBeside();
     void longRouteRecordsWithoutAGap();
     void interruptedRunKeepsWhatWasDone();
@@ -315,6 +318,57 @@ void TestRecord::soundStartsWithTheStepWithinAFrame() {
         QVERIFY2(onset >= 0, qPrintable(QString::number(shown)));
         QVERIFY2(std::abs(onset - shown) <= 0.1, qPrintable(QStringLiteral("row at %1 s, sound at %2 s").arg(shown).arg(onset)));
     }
+}
+
+void TestRecord::stepsAtTheTimetable_data() {
+    QTest::addColumn<bool>("matching");  // the route file's stops are the fare file's
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<std::vector<qint64>>("gaps");  // ms between the rows shown
+    QTest::newRow("times") << true << 1.0 << std::vector<qint64>{2000, 5000, 3000};
+    QTest::newRow("times compressed") << true << 2.0 << std::vector<qint64>{2000, 2500, 1500};
+    // A route file of another route: refused, with a note, and the interval instead.
+    QTest::newRow("not the fare file's") << false << 1.0 << std::vector<qint64>{2000, 2000, 2000};
+}
+
+void TestRecord::stepsAtTheTimetable() {
+    QFETCH(bool, matching);
+    QFETCH(double, speed);
+    QFETCH(std::vector<qint64>, gaps);
+    QTemporaryDir dir;
+    QVERIFY(copyInto(dir.path(), QStringLiteral("12.hy3")));
+    DataIo io;
+    QVERIFY(LoadFareFile(io, dir.path(), QStringLiteral("12"), 1).ok());
+    RouteFile trip;
+    trip.route = QStringLiteral("12");
+    const int departures[] = {8 * 3600, 8 * 3600 + 5, 8 * 3600 + 8, 8 * 3600 + 13};
+    for (int i = 1; i <= io.route.DataCount; ++i) {
+        RouteStop stop;
+        stop.name = matching ? io.table.stopName(i) : QStringLiteral("どこか");
+        stop.arrival = stop.departure = i <= 4 ? departures[i - 1] : 8 * 3600 + 60 * i;
+        trip.stops.push_back(stop);
+    }
+    QFile f(dir.filePath(QStringLiteral("12.route.toml")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(writeRouteFile(trip));
+    f.close();
+    RecordOptions o;
+    o.route = QStringLiteral("12");
+    o.dataDir = dir.path();
+    o.fps = 10;
+    o.toRow = 4;
+    o.intervalMs = 2000;
+    o.speed = speed;
+    o.audio = false;
+    o.output = dir.filePath(QStringLiteral("timed.webm"));
+    const RecordResult r = recordRun(o);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.fromTimetable, matching);
+    QCOMPARE(r.note.isEmpty(), matching);
+    QCOMPARE(int(r.rowsShown.size()), 4);
+    std::vector<qint64> shown;
+    for (size_t i = 1; i < r.rowsShown.size(); ++i)
+        shown.push_back(r.rowsShown[i].atMs - r.rowsShown[i - 1].atMs);
+    QCOMPARE(shown, gaps);
 }
 
 void TestRecord::mp4WithTheConsoleBeside() {
