@@ -133,6 +133,23 @@ struct ControlOptions {
     bool operator==(const ControlOptions&) const = default;
 };
 
+// English beside Japanese: the stop name in English on the line in turn with the Japanese
+// one, and an English announcement after each Japanese one, for stops with an English name.
+// Kept in the extension block (version 3).
+inline constexpr int BilingualSecondsMin = 1, BilingualSecondsMax = 30, BilingualSecondsDefault = 3;
+inline constexpr int BilingualTemplateBytes = 160;  // UTF-8, each template's room in the block
+inline constexpr char16_t BilingualNextDefault[] = u"The next stop is {name_en}.";
+inline constexpr char16_t BilingualBoundDefault[] = u"This bus is bound for {headsign_en}.";
+
+struct BilingualOptions {
+    qint16 line = 0;    // "英語の停名を交互に表示": 0 off, 1 on
+    qint16 speech = 0;  // "英語の放送も行う": 0 off, 1 on
+    qint16 lineSeconds = BilingualSecondsDefault;  // each language's time on the line when it fits
+    QString nextTemplate = QString::fromUtf16(BilingualNextDefault);    // a stop's announcement
+    QString boundTemplate = QString::fromUtf16(BilingualBoundDefault);  // the first stop's
+    bool operator==(const BilingualOptions&) const = default;
+};
+
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
     QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
@@ -144,5 +161,6 @@ struct OptionValues {
     TicketOptions tickets;  // kept in the settings file's extension block
     DriveOptions drive;     // kept in the extension block too
     ControlOptions control; // kept in the extension block too
+    BilingualOptions bilingual;  // kept in the extension block too
     bool operator==(const OptionValues&) const = default;
 };

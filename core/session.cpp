@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include "backlight.h"
+#include "bilingual.h"
 #include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
@@ -259,8 +260,16 @@ void Session::showOptions() {
     m_panel.setWindowEnabled(true);
     m_console.setWindowEnabled(true);
     m_panel.setChimei(QString());
-    if (!m_route.displayCleared())
-        m_panel.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
+    if (!m_route.displayCleared()) {
+        // The English name in turn as the options now say.
+        const int row = m_sim.io.route.DataIndex + 1;
+        const RouteFile* route = m_sim.routeFile.status == RouteFileStatus::Read ? &m_sim.routeFile.route : nullptr;
+        const QString english = englishLineText(route, m_sim.options.bilingual, row);
+        if (english.isEmpty())
+            m_panel.setChimei(m_sim.io.table.stopName(row));
+        else
+            m_panel.setChimeiAlternating(m_sim.io.table.stopName(row), english, m_sim.options.bilingual.lineSeconds * 1000);
+    }
 }
 
 QString Session::versionText(const QString& model, int year) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -173,6 +174,26 @@ void visitExtension(R& r, V& v, int version = SettingsExtensionVersion) {
     v.i16(n++, "drive.soon_seconds", d.soonSeconds, Limits{DriveSoonSecondsMin, DriveSoonSecondsMax});
     v.i16(n++, "drive.interval_seconds", d.intervalSeconds, Limits{DriveIntervalMin, DriveIntervalMax});
     v.i16(n++, "control.enabled", r.options.control.enabled, Check);
+    if (version < 3)
+        return;
+    auto& b = r.options.bilingual;
+    v.i16(n++, "bilingual.line", b.line, Check);
+    v.i16(n++, "bilingual.speech", b.speech, Check);
+    v.i16(n++, "bilingual.line_seconds", b.lineSeconds, Limits{BilingualSecondsMin, BilingualSecondsMax});
+    v.fixedText(n++, "bilingual.template_next", b.nextTemplate, QString::fromUtf16(BilingualNextDefault));
+    v.fixedText(n++, "bilingual.template_bound", b.boundTemplate, QString::fromUtf16(BilingualBoundDefault));
+}
+
+// A text in a field of BilingualTemplateBytes: its UTF-8 cut at a character boundary.
+QByteArray fixedTextBytes(const QString& t) {
+    QByteArray bytes = t.toUtf8();
+    if (bytes.size() > BilingualTemplateBytes) {
+        qsizetype cut = BilingualTemplateBytes;
+        while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes;
 }
 
 // The values as the dump prints them.
@@ -199,6 +220,8 @@ constexpr int ExtensionHeader = 4 + 2 + 4;
 // The lowest version of the block that holds every extension value off its default; 0
 // when all are default (no block).
 int extensionVersionFor(const SettingsRecord& r) {
+    if (!(r.options.bilingual == BilingualOptions{}))
+        return 3;
     if (!(r.options.drive == DriveOptions{}) || !(r.options.control == ControlOptions{}))
         return 2;
     const auto zero = [](const DegitCellInfo& c) { return c == DegitCellInfo{}; };
@@ -221,6 +244,11 @@ struct Writer {
     }
     void color(int n, const char* name, const qint32& v) { i32(n, name, v); }
     void layout(int n, const char* name, const TicketLayout& v) { i16(n, name, qint16(v)); }
+    void fixedText(int, const char*, const QString& t, const QString&) {
+        QByteArray bytes = fixedTextBytes(t);
+        bytes.append(BilingualTemplateBytes - bytes.size(), '\0');
+        out.append(bytes);
+    }
     void text(int n, const char* name, const QString& t) {
         QByteArray bytes = sjis::encodeLossy(t);
         // The count has 16 bits: a longer text is cut at a character boundary.
@@ -325,6 +353,22 @@ struct Reader {
         note(n, name, pos, layoutText(v));
         pos += 2;
     }
+    void fixedText(int n, const char* name, QString& t, const QString& fallback) {
+        if (!take(n, name, BilingualTemplateBytes))
+            return;
+        QByteArray bytes = in.mid(pos, BilingualTemplateBytes);
+        const qsizetype end = bytes.indexOf('\0');
+        if (end >= 0)
+            bytes.truncate(end);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        t = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            clamped << QStringLiteral("%1 が UTF-8 ではありません。既定の文として読みます").arg(QString::fromUtf8(name));
+            t = fallback;
+        }
+        note(n, name, pos, quotedText(t));
+        pos += BilingualTemplateBytes;
+    }
     void text(int n, const char* name, QString& t) {
         const qint64 at = pos;
         if (!take(n, name, 2))
@@ -372,6 +416,7 @@ void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, Sett
         record.options.tickets = from.options.tickets;
         record.options.drive = from.options.drive;
         record.options.control = from.options.control;
+        record.options.bilingual = from.options.bilingual;
         record.moreCells = from.moreCells;
     };
     takeExtension(defaults);
@@ -415,6 +460,7 @@ struct Lister {
     void color(int n, const char* name, const qint32& v) { add(n, name, colorText(v)); }
     void layout(int n, const char* name, const TicketLayout& v) { add(n, name, layoutText(v)); }
     void text(int n, const char* name, const QString& t) { add(n, name, quotedText(t)); }
+    void fixedText(int n, const char* name, const QString& t, const QString&) { add(n, name, quotedText(t)); }
 };
 
 // Sets the one field of its number from a value text.
@@ -525,6 +571,19 @@ struct Setter {
         }
         // As the file will hold it: look-alikes mapped.
         t = sjis::decode(e.bytes);
+    }
+    void fixedText(int n, const char* name, QString& t, const QString&) {
+        if (!mine(n))
+            return;
+        const qsizetype size = value.toUtf8().size();
+        if (size > BilingualTemplateBytes) {
+            problem = QStringLiteral("%1 に入るのは UTF-8 で %2 バイトまでです（%3 ではなく）")
+                          .arg(fieldText(n, name))
+                          .arg(BilingualTemplateBytes)
+                          .arg(size);
+            return;
+        }
+        t = value;
     }
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tapecontrol.h"
 
+#include "bilingual.h"
+
 TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper)
     : m_sim(sim), m_host(host), m_group(console), m_route(stepper) {}
 
@@ -28,7 +30,7 @@ void TapeControl::TapeSpeak(qint32 i) {
     if (!m_engine)
         return;
     m_engine->stop();
-    m_engine->speak(m_sim.announcements.table.Text(i));
+    m_engine->speak(m_sim.announcements.table.Text(i), englishFor(i));
     if (m_engine->status() == -1)
         m_engine->stop();
 }
@@ -69,8 +71,23 @@ void TapeControl::TapeBack(std::function<void()> done) {
     cueThenSpeak(false, std::move(done));
 }
 
+QString TapeControl::englishFor(qint32 i) const {
+    const RouteFileLoad& file = m_sim.routeFile;
+    if (file.status != RouteFileStatus::Read)
+        return {};
+    // The stop the panel shows once the press is over: the row after (or before) the one
+    // shown now when the announcement steps the fares, else the one shown now.
+    const RouteState& route = m_sim.io.route;
+    int row = route.DataIndex + 1;
+    if (m_sim.announcements.table.StepFlag(i) == 1)
+        row += m_speakingForward ? 1 : -1;
+    row = qBound(1, row, qMax(1, int(route.DataCount)));
+    return englishAnnouncement(&file.route, m_sim.options.bilingual, row);
+}
+
 void TapeControl::cueThenSpeak(bool forward, std::function<void()> done) {
-    auto speak = m_life.guard([this, done = std::move(done)] {
+    auto speak = m_life.guard([this, forward, done = std::move(done)] {
+        m_speakingForward = forward;
         TapeSpeak(m_sim.announcements.table.Current);
         if (done)
             done();
@@ -128,7 +145,7 @@ void TapeControl::say(const QString& text) {
     if (!m_engine)
         return;
     m_engine->stop();
-    m_engine->speak(text);
+    m_engine->speak(text, QString());
 }
 void TapeControl::BackClicked() { step(false); }
 void TapeControl::StopClicked() { TapeStop(); }

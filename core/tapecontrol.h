@@ -51,6 +51,8 @@ public:
 
 private:
     QString cueSound(bool forward) const;
+    // The English announcement that follows row i's, or empty.
+    QString englishFor(qint32 i) const;
     void step(bool forward, std::function<void()> done = {});
     // The current row's cue sound (slot "S3" forward, "S2" back), then its speech, then done.
     void cueThenSpeak(bool forward, std::function<void()> done);
@@ -63,5 +65,6 @@ private:
     ConsolePort& m_group;  // its announcement group
     FareStepper& m_route;
     std::unique_ptr<SpeechEngine> m_engine;
+    bool m_speakingForward = true;  // the press whose row TapeSpeak speaks
     Lifetime m_life;
 };

@@ -132,7 +132,8 @@ frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, Q
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_reporter(reporter),
       m_plugins(plugins),
-      m_farePanel(farePanel) {
+      m_farePanel(farePanel),
+      m_desktopPlaces(desktopPlacesWindows()) {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -147,7 +148,7 @@ frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, Q
 }
 
 void frmCtl::keepOnScreen() {
-    if (m_placePoll)
+    if (m_placePoll || m_desktopPlaces)
         return;  // the place being kept is pulled on as it is kept
     const QPoint at = pullOntoScreens(frameGeometry(), screenAreas());
     if (at != pos())
@@ -569,7 +570,7 @@ void frmCtl::applyPreviewWidth() {
     setFixedSize(px(outer - FrameBorder), px(ClientH));
     // A console at the screen's right edge (where the start puts it) would open its
     // preview beyond the edge: a window that no longer fits moves left by what it grew.
-    if (!isVisible() || width() <= oldWidth)
+    if (!isVisible() || width() <= oldWidth || m_desktopPlaces)
         return;
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
@@ -626,6 +627,14 @@ bool frmCtl::keypadInFront() const {
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+    // The panel is shown: the console waiting for it follows once the panel is on screen.
+    if (watched == m_farePanel && event->type() == QEvent::Show) {
+        m_farePanel->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            show();
+            raise();
+        });
+    }
     // While the company list is open its keys are the list's (Return chooses a company):
     // the console's shortcuts, where Return would start a route setting, rest meanwhile,
     // and until the key that closed the list has been handled.
@@ -685,12 +694,21 @@ void frmCtl::sliderChanged(int which) {
 }
 
 void frmCtl::placeAtBottomRight(const QRect& area) {
+    if (m_desktopPlaces) {
+        // The place the corner would be, kept for the settings: nothing waits for a frame.
+        m_keptPlace = QPoint(area.right() + 1 - frameGeometry().width(), area.bottom() + 1 - frameGeometry().height());
+        return;
+    }
     m_anchorArea = area;
     m_wantedTopLeft.reset();
     keepPlaceForAWhile();
 }
 
 void frmCtl::placeFrameAt(const QPoint& topLeft) {
+    if (m_desktopPlaces) {
+        m_keptPlace = topLeft;
+        return;
+    }
     m_anchorArea = QRect();
     m_wantedTopLeft = topLeft;
     keepPlaceForAWhile();

@@ -74,6 +74,9 @@ public:
     void placeAtBottomRight(const QRect& area);
     // Puts the window's frame at a place, and again once the window manager has framed it.
     void placeFrameAt(const QPoint& topLeft);
+    // The frame's place; where the desktop places the window itself (desktopPlacesWindows),
+    // the place last given, as the settings keep it.
+    QPoint place() const { return m_desktopPlaces ? m_keptPlace : pos(); }
     // The window pulled back onto the screens (pullOntoScreens), as when a screen goes.
     void keepOnScreen();
 
@@ -180,6 +183,9 @@ private:
     bool m_wantSteps = false, m_wantClear = false, m_wantInput = true, m_wantSliders = true;
     bool m_wantGroup = false, m_wantTapeButtons = false;
     bool m_quitting = false;
+    // The desktop places the window (Wayland): the place given is kept for the settings.
+    const bool m_desktopPlaces;
+    QPoint m_keptPlace;
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
     std::optional<QPoint> m_wantedTopLeft;  // while set, the frame is kept there
     QTimer* m_placePoll = nullptr;
@@ -251,7 +257,7 @@ private:
         void showRaised() override;
         void placeAtBottomRight() override;
         void placeFrameAt(const QPoint& topLeft) override { c.placeFrameAt(topLeft); }
-        QPoint place() const override { return c.pos(); }
+        QPoint place() const override { return c.place(); }
         void setWindowEnabled(bool on) override { c.setEnabled(on); }
         QWidget* dialogOwner() override { return &c; }
 

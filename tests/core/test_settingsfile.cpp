@@ -69,6 +69,7 @@ SettingsRecord everyFieldChanged() {
         r.moreCells[i] = DegitCellInfo{qint16(i % 3 + 1), qint16(i % 4), qint16(-1 - int(i))};
     o.drive = DriveOptions{4, 1, 45, 90};
     o.control.enabled = 1;
+    o.bilingual = BilingualOptions{1, 1, 7, u"Next, {name_en}."_qs, u"To {headsign_en}."_qs};
     return r;
 }
 
@@ -124,6 +125,7 @@ SettingsRecord standardPart(SettingsRecord r) {
     r.options.tickets = {};
     r.options.drive = {};
     r.options.control = {};
+    r.options.bilingual = {};
     r.moreCells = {};
     return r;
 }
@@ -140,12 +142,15 @@ QMap<int, SettingsField> byNumber(const QByteArray& bytes) { return byNumber(des
 constexpr int FirstExtensionField = 165;  // after section 11's 164 fields
 constexpr int LastV1Field = FirstExtensionField + 1 + 3 * (MaxPanelCells - SettingsCellCount);  // 238
 constexpr int FirstV2Field = LastV1Field + 1;
-constexpr int LastField = FirstV2Field + 4;  // 243
+constexpr int LastV2Field = FirstV2Field + 4;  // 243
+constexpr int FirstV3Field = LastV2Field + 1;
+constexpr int LastField = FirstV3Field + 4;  // 248
 
 }  // namespace
 
 Q_DECLARE_METATYPE(TicketOptions)
 Q_DECLARE_METATYPE(DriveOptions)
+Q_DECLARE_METATYPE(BilingualOptions)
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -165,6 +170,8 @@ private Q_SLOTS:
     void extensionIsTheDocumentedBytes();
     void damagedExtensionReadsAsDefaults_data();
     void damagedExtensionReadsAsDefaults();
+    void bilingualBlock_data();
+    void bilingualBlock();
     void fieldsHaveOneNumberAndOneName();
     void setField_data();
     void setField();
@@ -229,7 +236,7 @@ void TestSettingsFile::everyFieldRoundTrips() {
 void TestSettingsFile::everyTruncationStopsInside() {
     const SettingsRecord in = everyFieldChanged();
     const QByteArray bytes = encodeSettings(in);
-    const qsizetype standard = bytes.size() - settingsExtensionSize(2);
+    const qsizetype standard = bytes.size() - settingsExtensionSize(SettingsExtensionVersion);
     SettingsRecord before = firstStartRecord(QDate(2026, 1, 1));
     before.options.tickets.layout = TicketLayout::Pages;
     for (qsizetype n = 0; n < standard; ++n) {
@@ -313,15 +320,15 @@ void TestSettingsFile::extensionRoundTrips() {
 
     // The dump goes on after section 11 with the block's fields, those of its version.
     const QMap<int, SettingsField> f = byNumber(bytes);
-    QCOMPARE(f.lastKey(), version == 1 ? LastV1Field : LastField);
+    QCOMPARE(f.lastKey(), version == 1 ? LastV1Field : LastV2Field);
     if (version == 2) {
         QCOMPARE(f.value(FirstV2Field).name, QStringLiteral("drive.speed"));
         QCOMPARE(f.value(FirstV2Field).value, QString::number(drive.speed));
         QCOMPARE(f.value(FirstV2Field).offset, qint64(standard + 10 + SettingsExtensionPayloadV1));
         QCOMPARE(f.value(FirstV2Field + 3).name, QStringLiteral("drive.interval_seconds"));
         QCOMPARE(f.value(FirstV2Field + 3).value, QString::number(drive.intervalSeconds));
-        QCOMPARE(f.value(LastField).name, QStringLiteral("control.enabled"));
-        QCOMPARE(f.value(LastField).value, QString::number(control));
+        QCOMPARE(f.value(LastV2Field).name, QStringLiteral("control.enabled"));
+        QCOMPARE(f.value(LastV2Field).value, QString::number(control));
     }
     QCOMPARE(f.value(FirstExtensionField).name, QStringLiteral("tickets.layout"));
     QCOMPARE(f.value(FirstExtensionField).value, ticketLayoutName(tickets.layout));
@@ -459,11 +466,72 @@ void TestSettingsFile::damagedExtensionReadsAsDefaults() {
     QCOMPARE(r.end, qint64(encodeSettings(standard).size() + settingsExtensionSize(version)));
     // The dump agrees: the block's fields only for a sound block, values as read.
     const QMap<int, SettingsField> f = byNumber(bytes);
-    QCOMPARE(f.lastKey(), version == 2 ? LastField : version == 1 ? LastV1Field : FirstExtensionField - 1);
+    QCOMPARE(f.lastKey(), version == 2 ? LastV2Field : version == 1 ? LastV1Field : FirstExtensionField - 1);
     if (sound)
         QCOMPARE(f.value(FirstExtensionField + 1).value, QString::number(tickets.pageSeconds));
     if (version == 2)
         QCOMPARE(f.value(FirstV2Field + 3).value, QString::number(drive.intervalSeconds));
+}
+
+void TestSettingsFile::bilingualBlock_data() {
+    QTest::addColumn<BilingualOptions>("bilingual");
+    QTest::addColumn<QByteArray>("templateBytes");  // forged into template_next; empty: as written
+    QTest::addColumn<BilingualOptions>("read");
+    QTest::addColumn<QString>("note");
+    BilingualOptions line;
+    line.line = 1;
+    BilingualOptions both = line;
+    both.speech = 1;
+    both.lineSeconds = 10;
+    both.boundTemplate = u"For {headsign_en}. 次は {name_en}"_qs;
+    QTest::newRow("the line alone") << line << QByteArray() << line << QString();
+    QTest::newRow("both, a template of its own") << both << QByteArray() << both << QString();
+    BilingualOptions empty = line;
+    empty.nextTemplate.clear();  // no English announcement of a stop
+    QTest::newRow("an empty template stays empty") << empty << QByteArray() << empty << QString();
+    BilingualOptions longer = line;
+    longer.nextTemplate = QString(200, u'あ');  // 600 bytes of UTF-8
+    BilingualOptions cut = line;
+    cut.nextTemplate = QString(53, u'あ');  // 159 bytes: never half a character
+    QTest::newRow("a long template cut at a character") << longer << QByteArray() << cut << QString();
+    QTest::newRow("a template that is no UTF-8 reads as the default")
+        << line << QByteArray("\xff\xfe broken") << line << u"bilingual.template_next が UTF-8 ではありません"_qs;
+}
+
+void TestSettingsFile::bilingualBlock() {
+    QFETCH(BilingualOptions, bilingual);
+    QFETCH(QByteArray, templateBytes);
+    QFETCH(BilingualOptions, read);
+    QFETCH(QString, note);
+    SettingsRecord in = firstStartRecord(QDate(2026, 12, 20));
+    const qsizetype standard = encodeSettings(in).size();
+    in.options.bilingual = bilingual;
+    QByteArray bytes = encodeSettings(in);
+    QCOMPARE(bytes.size(), standard + settingsExtensionSize(3));
+    if (!templateBytes.isEmpty()) {
+        // Forge the field, then the checksum, so that only the text is wrong.
+        const qsizetype at = standard + 10 + SettingsExtensionPayloadV2 + 6;
+        bytes.replace(at, templateBytes.size(), templateBytes);
+        const qsizetype crcAt = standard + 10 + SettingsExtensionPayloadV3;
+        const quint32 crc = quint32(zlibCrc32(bytes.mid(standard, crcAt - standard)));
+        qToLittleEndian(crc, bytes.data() + crcAt);
+    }
+    SettingsRecord out;
+    const SettingsReadResult r = decodeSettings(bytes, out);
+    QVERIFY(r.ok);
+    QCOMPARE(r.extension, SettingsExtension::Read);
+    QCOMPARE(r.extensionVersion, 3);
+    QVERIFY2(r.extensionNote.contains(note), qPrintable(r.extensionNote));
+    QCOMPARE(r.extensionNote.isEmpty(), note.isEmpty());
+    QVERIFY(out.options.bilingual == read);
+    // The rest of the file as written.
+    out.options.bilingual = in.options.bilingual;
+    QVERIFY(out == in);
+    const QMap<int, SettingsField> f = byNumber(bytes);
+    QCOMPARE(f.lastKey(), LastField);
+    QCOMPARE(f.value(FirstV3Field).name, QStringLiteral("bilingual.line"));
+    QCOMPARE(f.value(LastField).name, QStringLiteral("bilingual.template_bound"));
+    QCOMPARE(f.value(LastField).value, u"\""_qs + read.boundTemplate + u"\""_qs);
 }
 
 void TestSettingsFile::fieldsHaveOneNumberAndOneName() {
@@ -487,7 +555,7 @@ void TestSettingsFile::fieldsHaveOneNumberAndOneName() {
         QCOMPARE(dumped[i].name, fields[i].name);
         QCOMPARE(dumped[i].value, fields[i].value);
     }
-    for (const QString& unknown : {u"0"_qs, u"244"_qs, u"cell 49 Shift"_qs, u"Label Switch"_qs, u""_qs, u"+3"_qs})
+    for (const QString& unknown : {u"0"_qs, u"249"_qs, u"cell 49 Shift"_qs, u"Label Switch"_qs, u""_qs, u"+3"_qs})
         QVERIFY2(findSettingsField(unknown) == 0, qPrintable(unknown));
 }
 

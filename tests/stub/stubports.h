@@ -85,6 +85,9 @@ public:
             log << QStringLiteral("tsugiwa %1").arg(m);
         }
         void setChimei(const QString& t) override { log << QStringLiteral("chimei ") + t; }
+        void setChimeiAlternating(const QString& t, const QString& alternate, int stillMs) override {
+            log << QStringLiteral("chimei %1 | %2 %3 ms").arg(t, alternate).arg(stillMs);
+        }
         void setLineLook(const LineLook& l) override {
             mode = l.tsugiwaMode;
             log << QStringLiteral("line look %1 %2 face %3%4 tsugiwa %5 %6 face %7%8")

@@ -168,8 +168,8 @@ void TestSettingsTool::run_data() {
         << QStringList{"get", "{file}", "drive.speed"} << withBlock() << 0 << none << "0\n" << none << -1;
     QTest::newRow("get the speed of a version-2 block")
         << QStringList{"get", "{file}", "239"} << withDrive() << 0 << none << "4\n" << none << -1;
-    QTest::newRow("get an unknown field") << QStringList{"get", "{file}", "244"} << firstStart() << 1
-                                          << QStringList{u"知らないフィールド「244」です"_qs} << QString() << none << -1;
+    QTest::newRow("get an unknown field") << QStringList{"get", "{file}", "249"} << firstStart() << 1
+                                          << QStringList{u"知らないフィールド「249」です"_qs} << QString() << none << -1;
     QTest::newRow("get from a cut file") << QStringList{"get", "{file}", "3"} << cut << 1
                                          << QStringList{u"の途中、200 バイト目で終わっています"_qs} << QString() << none << -1;
 

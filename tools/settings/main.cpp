@@ -181,6 +181,7 @@ QStringList fieldsNotKept(const QByteArray& standard, const SettingsRecord& reco
     plain.options.tickets = {};
     plain.options.drive = {};
     plain.options.control = {};
+    plain.options.bilingual = {};
     plain.moreCells = {};
     const QByteArray again = encodeSettings(plain);
     if (again == standard)
