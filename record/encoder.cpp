@@ -97,8 +97,10 @@ struct VideoEncoder::State {
         }
     }
 
-    // Codes the picture as the next frame.
+    // Codes the picture as the next frame; a key frame when the last one is a key frame's
+    // distance back (the encoder counts only the frames it coded).
     QString codePicture() {
+        picture->pict_type = videoPts - lastKeyPts >= video->gop_size ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         picture->pts = videoPts++;
         ++videoSent;
         ++coded;

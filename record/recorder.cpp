@@ -350,9 +350,18 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
             if (drive.phase() >= Drive::Phase::Stepping && (result.rowsShown.empty() || result.rowsShown.back().row != drive.row()))
                 result.rowsShown.push_back({drive.row(), t - origin});
             ChimeiCtl_KX* line = panel.ChimeiCtl();
+            // A name shown in turn with its English one changes on the line's clock; its own
+            // timer runs in real time, so the frame looks.
+            bool turned = false;
+            if (line->isAlternating()) {
+                const int phase = line->alternatePhase();
+                line->checkAlternation();
+                turned = line->alternatePhase() != phase;
+            }
             const bool scrolling = line->isScrolling();
             const int left = line->surfaceLeft();
-            const bool changed = !drawn || ran > 0 || acted || scrolling != wasScrolling || (scrolling && left != shownLeft);
+            const bool changed = !drawn || ran > 0 || acted || turned || scrolling != wasScrolling ||
+                                 (scrolling && left != shownLeft);
             if (changed || !o.reuseFrames) {
                 frame.fill(Qt::black);
                 QPainter p(&frame);

@@ -143,37 +143,52 @@ class OfflineSpeech::Engine final : public SpeechEngine {
 public:
     Engine(OfflineSpeech& owner, std::unique_ptr<KanaReader> reader, std::shared_ptr<EspeakSynth> synth)
         : m_owner(owner), m_reader(std::move(reader)), m_synth(std::move(synth)),
-          m_voice(owner.m_config.settingsPath.isEmpty() ? VoiceSettings() : readVoiceSettings(owner.m_config.settingsPath)) {}
+          m_voice(owner.m_config.settingsPath.isEmpty() ? VoiceSettings() : readVoiceSettings(owner.m_config.settingsPath)),
+          m_voiceEn(owner.m_config.settingsPath.isEmpty() ? VoiceSettings()
+                                                          : readEnglishVoiceSettings(owner.m_config.settingsPath)) {}
 
-    void speak(const QString& text) override {
+    void speak(const QString& text, const QString& english) override {
         stop();
         m_status = 0;
         const qint64 now = m_owner.m_nowMs();
-        // As the live engine: the reading cut into pieces, each synthesised at the voice's
-        // rate and pitch and converted by the mixer; the pieces follow one another.
+        // As the live engine: the reading cut into pieces, then the English text's pieces,
+        // each synthesised at its voice's rate and pitch and converted by the mixer; the
+        // pieces follow one another, each at its voice's volume.
+        struct Piece {
+            QString text;
+            bool english;
+        };
+        std::vector<Piece> job;
+        for (const QString& p : JapaneseSpeech::pieces(m_reader->read(text)))
+            job.push_back({p, false});
+        for (const QString& p : JapaneseSpeech::englishPieces(english))
+            job.push_back({p, true});
         auto pcm = std::make_shared<std::vector<qint16>>();
-        const QString reading = m_reader->read(text);
-        if (!reading.trimmed().isEmpty()) {
-            for (const QString& piece : JapaneseSpeech::pieces(reading)) {
-                std::vector<qint16> mono;
-                if (!m_synth->synthesize(speechMarkup(piece), m_voice.rate, m_voice.pitch, mono)) {
-                    m_status = -1;
-                    break;
-                }
-                if (mono.empty())
-                    continue;
-                Mix_Chunk* chunk = m_owner.m_mix.audio().decode(
-                    makeWav(mono.data(), static_cast<qsizetype>(mono.size()), m_synth->sampleRate(), 1));
-                if (!chunk) {
-                    m_status = -1;
-                    break;
-                }
-                const OfflineMix::Pcm part = samplesOf(chunk);
-                pcm->insert(pcm->end(), part->begin(), part->end());
+        for (const Piece& piece : job) {
+            const VoiceSettings& v = piece.english ? m_voiceEn : m_voice;
+            std::vector<qint16> mono;
+            const QString markup = piece.english ? englishSpeechMarkup(piece.text) : speechMarkup(piece.text);
+            if (!m_synth->synthesize(markup, v.rate, v.pitch, mono)) {
+                m_status = -1;
+                break;
             }
+            if (mono.empty())
+                continue;
+            Mix_Chunk* chunk = m_owner.m_mix.audio().decode(
+                makeWav(mono.data(), static_cast<qsizetype>(mono.size()), m_synth->sampleRate(), 1));
+            if (!chunk) {
+                m_status = -1;
+                break;
+            }
+            // The channel's volume applied as SDL mixes it (sample × volume / 128), so the
+            // whole speech can go into the mix at full volume.
+            const int volume = v.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume;
+            const OfflineMix::Pcm part = samplesOf(chunk);
+            for (qint16 s : *part)
+                pcm->push_back(static_cast<qint16>(s * volume / MIX_MAX_VOLUME));
         }
         OfflineMix& mix = m_owner.m_mix;
-        mix.start(m_owner.m_channel, pcm, mix.frameAt(now), m_voice.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
+        mix.start(m_owner.m_channel, pcm, mix.frameAt(now), MIX_MAX_VOLUME);
         const qint64 end = mix.endFrame(m_owner.m_channel) * 1000 / mix.rate();
         m_owner.m_spoken.push_back(Spoken{now, end, text});
     }
@@ -192,6 +207,7 @@ private:
     std::unique_ptr<KanaReader> m_reader;
     std::shared_ptr<EspeakSynth> m_synth;
     VoiceSettings m_voice;
+    VoiceSettings m_voiceEn;
     qint32 m_status = 0;
 };
 

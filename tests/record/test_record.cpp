@@ -125,6 +125,24 @@ Nearness nearness(const QImage& frame, const QImage& shown, const QImage& other)
     return n;
 }
 
+// Blocks of 6 × 6 pixels whose mean differs clearly: a change of what is drawn, not the
+// coding's noise around sharp edges.
+int changedBlocks(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int by = 0; by + 6 <= a.height(); by += 6) {
+        for (int bx = 0; bx + 6 <= a.width(); bx += 6) {
+            int sa = 0, sb = 0;
+            for (int y = by; y < by + 6; ++y)
+                for (int x = bx; x < bx + 6; ++x) {
+                    sa += level(a.pixel(x, y));
+                    sb += level(b.pixel(x, y));
+                }
+            n += std::abs(sa - sb) > 36 * 20;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 class TestRecord : public QObject {
@@ -146,6 +164,8 @@ private Q_SLOTS:
     void soundStartsWithTheStepWithinAFrame();
     void stepsAtTheTimetable_data();
     void stepsAtTheTimetable();
+    void englishNameTakesItsTurn_data();
+    void englishNameTakesItsTurn();
     void mp4WithTheConsoleBeside();
     void longRouteRecordsWithoutAGap();
     void interruptedRunKeepsWhatWasDone();
@@ -369,6 +389,51 @@ void TestRecord::stepsAtTheTimetable() {
     for (size_t i = 1; i < r.rowsShown.size(); ++i)
         shown.push_back(r.rowsShown[i].atMs - r.rowsShown[i - 1].atMs);
     QCOMPARE(shown, gaps);
+}
+
+void TestRecord::englishNameTakesItsTurn_data() {
+    QTest::addColumn<bool>("on");
+    QTest::newRow("English names on") << true;
+    QTest::newRow("off: the name stays") << false;
+}
+
+void TestRecord::englishNameTakesItsTurn() {
+    // The line's turns run on the line's clock, not on its own real-time timer.
+    QFETCH(bool, on);
+    QTemporaryDir dir;
+    QVERIFY(copyInto(dir.path(), QStringLiteral("12.hy3")));
+    DataIo io;
+    QVERIFY(LoadFareFile(io, dir.path(), QStringLiteral("12"), 1).ok());
+    RouteFile trip;
+    for (int i = 1; i <= io.route.DataCount; ++i) {
+        RouteStop stop;
+        stop.name = io.table.stopName(i);
+        stop.nameEn = QStringLiteral("Stop %1").arg(i);
+        trip.stops.push_back(stop);
+    }
+    QFile f(dir.filePath(QStringLiteral("12.route.toml")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(writeRouteFile(trip));
+    f.close();
+    const QString settings = dir.filePath(QStringLiteral("zelmora.in4"));
+    QVERIFY(runTool(QStringLiteral("zelmora-settings"), {QStringLiteral("defaults"), settings}));
+    QVERIFY(runTool(QStringLiteral("zelmora-settings"),
+                    {QStringLiteral("set"), settings, QStringLiteral("bilingual.line=%1").arg(on ? 1 : 0),
+                     QStringLiteral("bilingual.line_seconds=3")}));
+    RecordOptions o;
+    o.route = QStringLiteral("12");
+    o.dataDir = dir.path();
+    o.settingsPath = settings;
+    o.fps = 10;
+    o.toRow = 2;
+    o.intervalMs = 10000;
+    o.audio = false;
+    o.output = dir.filePath(QStringLiteral("english.webm"));
+    const RecordResult r = recordRun(o);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const double shown = r.rowsShown.at(0).atMs / 1000.0;
+    const int changed = changedBlocks(frameAt(o.output, shown + 1), frameAt(o.output, shown + 4.5));
+    QVERIFY2(on ? changed > 30 : changed < 5, qPrintable(QString::number(changed)));
 }
 
 void TestRecord::mp4WithTheConsoleBeside() {
