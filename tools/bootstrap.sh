@@ -21,7 +21,7 @@ timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins qt6-translations-l10n
 xvfb xauth xdotool imagemagick openbox sox
 weston qt6-wayland
-dpkg-dev file appstream desktop-file-utils help2man
+dpkg-dev file appstream desktop-file-utils help2man time
 debhelper lintian
 "
 
