@@ -4,9 +4,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -30,6 +30,27 @@ struct Decoder {
         return c && ctx && avcodec_parameters_to_context(ctx, s->codecpar) >= 0 && avcodec_open2(ctx, c, nullptr) >= 0;
     }
 };
+
+// A decoded 4:2:0 frame as RGB (limited-range BT.601, as the encoder's conversion writes
+// it), pixel by pixel: a scaler's vector code may leave the last columns of a width that
+// is no multiple of 8 undefined.
+QImage toImage(const AVFrame* f) {
+    QImage img(f->width, f->height, QImage::Format_RGB32);
+    if (f->format != AV_PIX_FMT_YUV420P)
+        return {};
+    for (int y = 0; y < f->height; ++y) {
+        const uint8_t* Y = f->data[0] + y * f->linesize[0];
+        const uint8_t* U = f->data[1] + (y / 2) * f->linesize[1];
+        const uint8_t* V = f->data[2] + (y / 2) * f->linesize[2];
+        auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < f->width; ++x) {
+            const double c = 1.164 * (Y[x] - 16), d = U[x / 2] - 128, e = V[x / 2] - 128;
+            const auto clip = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+            out[x] = qRgb(clip(c + 1.596 * e), clip(c - 0.392 * d - 0.813 * e), clip(c + 2.017 * d));
+        }
+    }
+    return img;
+}
 
 }  // namespace
 
@@ -95,8 +116,8 @@ QImage frameAt(const QString& path, double seconds) {
     Decoder dec;
     if (!dec.open(s))
         return {};
+    // Decoded from the start, as a player plays the file (the files here are short).
     const qint64 target = std::llround(seconds / av_q2d(s->time_base));
-    av_seek_frame(in.fmt, video, target, AVSEEK_FLAG_BACKWARD);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
     QImage best;
@@ -107,14 +128,7 @@ QImage frameAt(const QString& path, double seconds) {
                 done = true;
                 return;
             }
-            QImage img(f->width, f->height, QImage::Format_RGB32);
-            SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                             f->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
-            uint8_t* dst[1] = {img.bits()};
-            const int stride[1] = {static_cast<int>(img.bytesPerLine())};
-            sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
-            sws_freeContext(sws);
-            best = img;
+            best = toImage(f);
         }
     };
     while (!done && av_read_frame(in.fmt, pkt) >= 0) {

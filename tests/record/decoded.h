@@ -20,7 +20,8 @@ struct Probe {
 };
 
 Probe probe(const QString& path);
-// The frame shown at `seconds` (the last one starting at or before it), as RGB32.
+// The frame shown at `seconds` (the last one starting at or before it), as RGB32, decoded
+// from the first frame on.
 QImage frameAt(const QString& path, double seconds);
 // The whole sound mixed to mono, with its rate.
 std::vector<float> monoSound(const QString& path, int& rate);
