@@ -120,7 +120,7 @@ QImage frameAt(const QString& path, double seconds) {
     const qint64 target = std::llround(seconds / av_q2d(s->time_base));
     AVPacket* pkt = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
-    QImage best;
+    AVFrame* kept = av_frame_alloc();  // the last frame at or before the moment
     bool done = false;
     const auto take = [&] {
         while (avcodec_receive_frame(dec.ctx, f) >= 0) {
@@ -128,7 +128,8 @@ QImage frameAt(const QString& path, double seconds) {
                 done = true;
                 return;
             }
-            best = toImage(f);
+            av_frame_unref(kept);
+            av_frame_ref(kept, f);
         }
     };
     while (!done && av_read_frame(in.fmt, pkt) >= 0) {
@@ -140,6 +141,8 @@ QImage frameAt(const QString& path, double seconds) {
         avcodec_send_packet(dec.ctx, nullptr);
         take();
     }
+    const QImage best = kept->data[0] ? toImage(kept) : QImage();
+    av_frame_free(&kept);
     av_frame_free(&f);
     av_packet_free(&pkt);
     return best;
