@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "app/firstexpose.h"
 #include "core/paths.h"
@@ -20,7 +21,8 @@ ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
       m_ticketPlugin(m_plugins, m_ctl.port()),
       m_options(sim.options, host.library, sim.CustColors, host.clock, &m_ticketPlugin, &host.reporter,
                 frmOption::Pages::AtFirstShow, &m_form1),
-      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)) {
+      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)),
+      m_control(m_session) {
     connectPanel();
     connectConsole();
     connectOptions();
@@ -88,7 +90,10 @@ void ZelmoraApp::connectConsole() {
     QObject::connect(c, &frmCtl::inputModeChanged, c, [s](int mode) { s->setInputMode(mode); });
     QObject::connect(c, &frmCtl::previewToggled, c, [s](bool open) { s->setPreviewOpen(open); });
     QObject::connect(c, &frmCtl::companyChanged, c, [s](int index) { s->setCompanyIndex(index); });
-    QObject::connect(c, &frmCtl::optionsRequested, c, [s] { s->showOptions(); });
+    QObject::connect(c, &frmCtl::optionsRequested, c, [this, s] {
+        s->showOptions();
+        applyControl();
+    });
     QObject::connect(c, &frmCtl::versionRequested, c, [s] { s->showVersion(); });
     QObject::connect(c, &frmCtl::quitStarted, c, [s] { s->quitStarted(); });
     QObject::connect(c, &frmCtl::quitting, c, [s] { s->quit(); });
@@ -152,6 +157,29 @@ void ZelmoraApp::openRecordDialog() {
         m_recordDialog->setRequest(r, route.DataCount);
     m_recordDialog->show();
     m_recordDialog->raise();
+}
+
+void ZelmoraApp::setControl(QString name, bool forced, bool takeOver) {
+    m_controlName = std::move(name);
+    m_controlForced = forced;
+    m_controlTakeOver = takeOver;
+    applyControl();
+}
+
+void ZelmoraApp::applyControl() {
+    const bool wanted = !m_controlName.isEmpty() && (m_controlForced || m_sim.options.control.enabled != 0);
+    if (wanted == m_control.isListening())
+        return;
+    if (!wanted) {
+        m_control.close();
+        return;
+    }
+    if (!m_control.listen(m_controlName, m_controlTakeOver))
+        std::fputs(QStringLiteral("zelmora: 外部からの操作のソケットを開けません: %1\n")
+                       .arg(m_control.errorString())
+                       .toUtf8()
+                       .constData(),
+                   stderr);
 }
 
 frmOption& ZelmoraApp::options() {
