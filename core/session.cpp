@@ -147,6 +147,8 @@ void Session::SetProp() {
     m_route.applyLayout(cellsChanged);
 }
 
+QByteArray Session::settingsImage() const { return encodeSettings(currentRecord()); }
+
 SettingsRecord Session::currentRecord() const {
     SettingsRecord r;
     r.options = m_sim.options;

@@ -116,6 +116,9 @@ public:
     void quitStarted();
     void quit();
 
+    // The settings file's image of the program as it stands (what a quit would write).
+    QByteArray settingsImage() const;
+
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
     // The drive ("運行"): play, pause, speed and its state, for the console and the
