@@ -69,7 +69,7 @@ until "$ctl" hello >/dev/null 2>&1; do
     [ "$tries" -lt 50 ] || fail "zelmora-ctl hello: $("$ctl" hello 2>&1 || true)"
     sleep 0.2
 done
-"$ctl" --count 10 watch >"$work/watch.txt" &
+"$ctl" --count 11 watch >"$work/watch.txt" &
 watcher=$!
 sleep 1  # the watcher subscribes
 "$ctl" route 12 1 || fail "route 12 1"
@@ -88,9 +88,10 @@ sleep 0.5
 shoot "$work/by-ctl.png"
 stop
 
-# What the tool printed: one stop event for each step, after the route's own events.
+# What the tool printed: one stop event for each step, after the route's own events (the
+# drive ready for the new route among them).
 events=$(cut -d' ' -f1-3 "$work/watch.txt" | tr '\n' ',')
-[ "$events" = "busy on,route 12 1,stop 1 青葉台駅前,busy off,stop 2 青葉台二丁目,stop 3 市民会館,stop 4 本町通り,stop 5 中央郵便局前,stop 6 市役所前,stop 7 県立総合医療センター入口," ] ||
+[ "$events" = "busy on,route 12 1,stop 1 青葉台駅前,busy off,drive ready 1,stop 2 青葉台二丁目,stop 3 市民会館,stop 4 本町通り,stop 5 中央郵便局前,stop 6 市役所前,stop 7 県立総合医療センター入口," ] ||
     fail "watch printed: $events"
 grep -qx 'row 7' "$work/state.txt" || fail "state: $(cat "$work/state.txt")"
 grep -qx 'name 県立総合医療センター入口' "$work/state.txt" || fail "state: $(cat "$work/state.txt")"
