@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/controlprotocol.h"
+#include "core/optionvalues.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray line(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (p.request.route.isEmpty() || p.request.route.size() > 5 || p.request.section.size() > 3))
         __builtin_trap();
     if (p.ok && p.request.command == ControlCommand::Step && p.request.by != 1 && p.request.by != -1)
+        __builtin_trap();
+    // A drive request does something, at a speed the drive has.
+    if (p.ok && p.request.command == ControlCommand::Drive &&
+        ((p.request.drive == DriveAction::None && p.request.driveSpeed < 0) || p.request.driveSpeed < -1 ||
+         p.request.driveSpeed >= DriveSpeedCount))
         __builtin_trap();
     const QByteArray reply = p.ok ? controlReply(p.id) : controlErrorReply(p.id, p.code, p.message);
     if (!reply.endsWith('\n') || reply.count('\n') != 1 || !QJsonDocument::fromJson(reply).isObject())
