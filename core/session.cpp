@@ -30,18 +30,33 @@ LineLook lineLook(const OptionValues& options) {
 }  // namespace
 
 void Session::Boxes::report(const QString& text) {
+    if (m_divert) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
+    ++m_session.m_modal;
     m_boxes.report(text);
+    --m_session.m_modal;
 }
 
 void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
+    if (m_divert && m_divertTitled) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
+    ++m_session.m_modal;
     m_boxes.reportTitled(title, text, icon);
+    --m_session.m_modal;
 }
 
 bool Session::Boxes::ask(QWidget* owner, const QString& title, const QString& text) {
     m_session.prepareSpeech();
-    return m_boxes.ask(owner, title, text);
+    ++m_session.m_modal;
+    const bool yes = m_boxes.ask(owner, title, text);
+    --m_session.m_modal;
+    return yes;
 }
 
 Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
@@ -52,8 +67,8 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_console(ports.console),
       m_options(ports.options),
       m_settingsPath(std::move(settingsPath)),
-      m_route({sim, ports.panel, ports.console, m_host, &m_drive}),
-      m_tape(sim, m_host, ports.console, m_route),
+      m_route({sim, ports.panel, ports.console, m_host, &m_drive, &m_events}),
+      m_tape(sim, m_host, ports.console, m_route, &m_events),
       m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
 
 Session::~Session() = default;
@@ -129,6 +144,8 @@ void Session::SetProp() {
     m_route.applyLayout(cellsChanged);
 }
 
+QByteArray Session::settingsImage() const { return encodeSettings(currentRecord()); }
+
 SettingsRecord Session::currentRecord() const {
     SettingsRecord r;
     r.options = m_sim.options;
@@ -199,6 +216,39 @@ void Session::reapplyBacklight() {
 
 void Session::setLateNight(bool on) { m_sim.console.lateNight = on; }
 
+void Session::enterRoute(const QString& route, const QString& section) {
+    RouteEntry& e = m_route.entry();
+    e.routeDisplay = route.left(5);
+    e.sectionDisplay = section.left(3);
+    e.keyTarget = KeyTarget::Section;
+    m_console.showKeypadDisplays(e.routeDisplay, e.sectionDisplay);
+    m_route.RouteReset(1);
+}
+
+void Session::pressClear(bool pressed) {
+    m_route.DisplayClear(pressed);
+    m_console.showClearPressed(m_route.displayCleared());
+}
+
+void Session::pressLateNight(bool on) {
+    setLateNight(on);
+    m_console.showState(m_sim.console);
+}
+
+void Session::pressBacklight(int mode) {
+    Option4_Click(mode);
+    m_console.showState(m_sim.console);
+}
+
+void Session::divertReports(QStringList* into, bool titledToo) {
+    m_boxes.m_divert = into;
+    m_boxes.m_divertTitled = into && titledToo;
+}
+
+std::vector<Value> Session::rowCells(int n) const {
+    return DispCellValues({m_sim.io, m_sim.options, m_sim.console, m_panel.cellCount(), m_route.firstTicket()}, n);
+}
+
 void Session::setScroll(int speed, int waitMs) {
     m_sim.console.scrollSpeed = qBound(ScrollSpeedMin, speed, ScrollSpeedMax);
     m_sim.console.scrollWait = qBound(ScrollWaitMin, waitMs, ScrollWaitMax);
@@ -254,7 +304,9 @@ void Session::SetCtrlDataInfo(const CtrlDataInfo& c) {
 void Session::showOptions() {
     m_panel.setWindowEnabled(false);
     m_console.setWindowEnabled(false);
+    ++m_modal;
     m_options.exec();
+    --m_modal;
     m_panel.setWindowEnabled(true);
     m_console.setWindowEnabled(true);
     m_panel.setChimei(QString());
@@ -281,8 +333,10 @@ QString Session::versionText(const QString& model, int year) {
 
 void Session::showVersion() {
     m_panel.setWindowEnabled(false);
+    ++m_modal;
     m_host.library.Call_dlg110(m_console.dialogOwner(), 1,
                                versionText(programBaseName(), m_host.clock.now().date().year()));
+    --m_modal;
     m_panel.setWindowEnabled(true);
 }
 

@@ -240,6 +240,7 @@ private:
         void setSliderFrameEnabled(bool on) override;
         void showKeypadDisplays(const QString& route, const QString& section) override;
         void setBusy(bool busy) override;
+        void showClearPressed(bool pressed) override;
         void setGroupEnabled(bool on) override;
         void setTapeButtonsEnabled(bool on) override;
         void setGroupCaption(const QString& caption) override;

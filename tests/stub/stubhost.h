@@ -142,6 +142,11 @@ public:
         return pickedFolder;
     }
     QString GetOsInfo() override { return osName; }
+    QString SavePictureDlg(QWidget* owner, const QString& title, const QString& suggested) override {
+        lastOwner = owner;
+        log << QStringLiteral("save picture %1 [%2]").arg(title, QFileInfo(suggested).fileName());
+        return pickedFile;
+    }
 
     // Clock
     QDateTime now() const override { return m_start.addMSecs(m_elapsed); }

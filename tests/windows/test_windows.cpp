@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -94,7 +95,10 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void startSequence();
+    void controlSocketFollowsTheOption();
     void routeResetFromKeypad();
+    void savePanelImage_data();
+    void savePanelImage();
     void digitSettingsForAllCells_data();
     void digitSettingsForAllCells();
     void dragOnlyFromBackground_data();
@@ -190,6 +194,79 @@ void TestWindows::startSequence() {
     QVERIFY(!c.stepButton(0)->isEnabled() && !c.stepButton(1)->isEnabled() && !c.clearButton()->isEnabled());
     QVERIFY(c.keypadInFront());
     QCOMPARE(c.keyShapes()[5].boundingRect(), QRect(2, 2, 26, 23));
+}
+
+void TestWindows::savePanelImage_data() {
+    QTest::addColumn<QString>("picked");  // relative to a fresh folder; empty: cancelled
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("saved") << "panel.png" << true << "";
+    QTest::newRow("over an old picture") << "old.png" << true << "";
+    QTest::newRow("cancelled") << "" << false << "";
+    // A folder that is not there: a message, and no file.
+    QTest::newRow("unwritable") << "none/panel.png" << false << "report 画像を保存できません: ";
+}
+
+void TestWindows::savePanelImage() {
+    QFETCH(QString, picked);
+    QFETCH(bool, written);
+    QFETCH(QString, report);
+    makeApp();
+    keys({10, 1, 2, 11, 1});
+    m_app->ctl().resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.png")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_host->pickedFile = picked.isEmpty() ? QString() : dir.filePath(picked);
+    m_host->log.clear();
+    QVERIFY(m_app->form1().saveImageAction()->isEnabled());
+    m_app->form1().saveImageAction()->trigger();
+    QVERIFY2(m_host->log.value(0).startsWith(QStringLiteral("save picture 画像を保存 [zelmora-")), qPrintable(m_host->log.join('|')));
+    QCOMPARE(m_host->lastOwner, &m_app->form1());
+    const QStringList reports = m_host->log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), report.isEmpty() ? 0 : 1);
+    if (!report.isEmpty())
+        QVERIFY2(reports.first().startsWith(report), qPrintable(reports.first()));
+    if (written) {
+        // The panel as it shows: the first stop's fare in cell 1.
+        const QImage saved(m_host->pickedFile, "png");
+        QCOMPARE(saved.size(), m_app->form1().size());
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+                 m_app->form1().grab().toImage().convertToFormat(QImage::Format_RGB32));
+    } else if (!picked.isEmpty()) {
+        QVERIFY(!QFile::exists(m_host->pickedFile));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), picked == QLatin1String("panel.png") ? 2 : 1);
+}
+
+void TestWindows::controlSocketFollowsTheOption() {
+    makeApp();
+    QTemporaryDir runtime;
+    const QString name = QDir(runtime.path()).filePath(QStringLiteral("control"));
+    // Off at a first start: nothing listens.
+    m_app->setControl(name, false, true);
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(!QFileInfo::exists(name));
+    // "外部からの操作を許可する" counts when the dialog closes.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(true); });
+    QCOMPARE(m_sim->options.control.enabled, qint16(1));
+    QVERIFY(m_app->control().isListening());
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(2000));
+    client.write(R"({"hello": 1})" "\n");
+    QVERIFY(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
+    QVERIFY(client.readLine().contains(R"("protocol":1)"));
+    // Off again: the clients are let go.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(false); });
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+    // --control opens it whatever the option says.
+    m_app->setControl(name, true, true);
+    QVERIFY(m_app->control().isListening());
 }
 
 void TestWindows::routeResetFromKeypad() {
