@@ -130,11 +130,14 @@ public:
     const Simulation& sim() const { return m_sim; }
 
 private:
+    // Writes the settings file; the message of its failure, or empty.
+    QString saveSettings();
+    static bool readsAsSettings(const QByteArray& bytes);
     class Boxes final : public Reporter {
     public:
         Boxes(Session& session, Reporter& boxes) : m_session(session), m_boxes(boxes) {}
         void report(const QString& text) override;
-        void reportTitled(const QString& title, const QString& text, ReportIcon icon) override;
+        void reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) override;
         bool ask(QWidget* owner, const QString& title, const QString& text) override;
 
     private:
@@ -161,6 +164,7 @@ private:
     ConsolePort& m_console;
     OptionsPort& m_options;
     QString m_settingsPath;
+    bool m_settingsKept = false;  // a link to a file that is not a settings file: never written
     RouteControl m_route;
     TapeControl m_tape;
     RouteDrive m_drive;

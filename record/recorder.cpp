@@ -41,7 +41,7 @@ public:
     void SndCloseAll() override { m_player.SndCloseAll(); }
 
     void report(const QString& text) override { reports << text; }
-    void reportTitled(const QString& title, const QString& text, ReportIcon) override {
+    void reportTitled(const QString& title, const QString& text, ReportIcon, const QString&) override {
         reports << (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
     }
     bool ask(QWidget*, const QString&, const QString&) override { return false; }

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void versionText();
     void ctrlDataRoundTrip();
     void keyboard();
+    void heldKeyIsOnePress_data();
+    void heldKeyIsOnePress();
     void inputDuringTheLampTest_data();
     void inputDuringTheLampTest();
     void twoProgramsShareNothing();
@@ -508,6 +510,47 @@ void TestWindows::keyboard() {
     QCOMPARE(m_sim->io.route.DataIndex, qint16(1));
 }
 
+void TestWindows::heldKeyIsOnePress_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("marked");  // the repeated presses marked as auto-repeated
+    // A held Enter set the route again each time the lamp test had ended.
+    QTest::newRow("Enter, presses without a release") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter, presses marked as repeats") << int(Qt::Key_Return) << true;
+    QTest::newRow("Space, presses without a release") << int(Qt::Key_Space) << false;
+}
+
+void TestWindows::heldKeyIsOnePress() {
+    QFETCH(int, key);
+    QFETCH(bool, marked);
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    c.activateWindow();
+    QApplication::setActiveWindow(&c);
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    keys({10, 1, 2, 11, 1});
+    c.resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QSignalSpy settings(&c, &frmCtl::resetClicked);
+    QSignalSpy steps(&c, &frmCtl::stepClicked);
+    QSignalSpy& acted = key == Qt::Key_Return ? settings : steps;
+    // The key goes down and stays down; between its presses the lamp test ends.
+    QTest::keyPress(&c, Qt::Key(key));
+    m_host->advance(LampTestMs);
+    for (int i = 0; i < 5; ++i) {
+        if (marked)
+            QTest::simulateEvent(&c, true, key, Qt::NoModifier, QString(), true);
+        else
+            QTest::keyPress(&c, Qt::Key(key));
+        m_host->advance(LampTestMs);
+    }
+    QCOMPARE(acted.size(), 1);
+    // Released and pressed again: a second press.
+    QTest::keyRelease(&c, Qt::Key(key));
+    QTest::keyClick(&c, Qt::Key(key));
+    m_host->advance(LampTestMs);
+    QCOMPARE(acted.size(), 2);
+}
+
 void TestWindows::inputDuringTheLampTest_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter held: one route setting") << int(Qt::Key_Return);
@@ -777,8 +820,13 @@ void TestWindows::ticketPluginChosenOnTheOptionsPage() {
     m_host->pickedFile = bad;
     m_host->log.clear();
     pick->click();
+    // The box keeps its text and says why in its detailed text, as zelmora-ticket info
+    // does; it used to say only the text.
+    const QString why = TicketPlugins().load(bad).error;
+    QVERIFY(!why.isEmpty());
     QCOMPARE(m_host->log.filter(QStringLiteral("report")),
-             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です")});
+             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です [%1]")
+                             .arg(why)});
     QCOMPARE(path->text(), full);
     QCOMPARE(properties->count(), 10);
     QCOMPARE(c.companyList()->count(), 0);
