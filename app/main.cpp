@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "apphost.h"
+#include "busylog.h"
 #include "commandline.h"
 #include "composition.h"
 #include "sessionbus.h"
@@ -27,7 +28,7 @@ int main(int argc, char* argv[]) {
     if (speed.sessionBusWorkaround)
         beforeSound = beginSessionBusWorkaround();
     StartWarmup warmup(speed.warmupThreads);
-    QApplication app(argc, argv);
+    ZelmoraApplication app(argc, argv);
     installQtTranslations(app);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
