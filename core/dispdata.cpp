@@ -60,13 +60,9 @@ DispError DispCells(const DispContext& ctx, int n) {
     return {};
 }
 
-DispError DispData(const DispContext& ctx, int n) {
+void DispPreview(const DispContext& ctx, int n) {
     const FareTable& table = ctx.io.table;
     const RouteState& route = ctx.io.route;
-    if (const DispError e = DispCells(ctx, n); !e.ok())
-        return e;
-
-    // 3-4. Ticket date and preview.
     const QDateTime now = ctx.clock.now();
     const PreviewOptions& pv = ctx.options.preview;
     const QString date = ticketDate(pv, route.KeptDate, now.date());
@@ -77,23 +73,38 @@ DispError DispData(const DispContext& ctx, int n) {
                          ctx.console.companyIndex);
         ctx.preview.repaintPreview();
     }
+}
 
-    // 5. The one place where the panel update lets pending window events run: the
+void DispLine(const DispContext& ctx, int n) {
+    // The first stop of a route never carries "次は".
+    const qint16 m = ctx.options.tsugiwaMode.index;
+    const QString name = ctx.io.table.stopName(n);
+    if (n == 1) {
+        ctx.panel.setTsugiwaMode(0);
+        ctx.panel.setChimei(name);
+        ctx.panel.setTsugiwaMode(m);
+    } else {
+        ctx.panel.setTsugiwaMode(m);
+        ctx.panel.setChimei(name);
+    }
+}
+
+DispError DispData(const DispContext& ctx, int n) {
+    if (const DispError e = DispCells(ctx, n); !e.ok())
+        return e;
+
+    // 3. The one place where the panel update lets pending window events run: the
     //    re-entry point of the program. Paints, timers and input run here; the route
     //    control holds its busy state around every panel update, so a route setting, a
     //    step, "表示消去" or an announcement step that arrives here is ignored, and only
     //    what changes no row (keypad digits, digit lists, sliders, backlight) acts.
+    //    The cells' repaint waits here, so the new fares reach the screen before the
+    //    preview and the line are drawn; each of the three draws only itself, so the
+    //    settled panel and preview are the same in any order.
     ctx.panel.processEvents();
 
-    // 6. Stop name; the first stop of a route never carries "次は".
-    const qint16 m = ctx.options.tsugiwaMode.index;
-    if (n == 1) {
-        ctx.panel.setTsugiwaMode(0);
-        ctx.panel.setChimei(table.stopName(n));
-        ctx.panel.setTsugiwaMode(m);
-    } else {
-        ctx.panel.setTsugiwaMode(m);
-        ctx.panel.setChimei(table.stopName(n));
-    }
+    // 4-5. Ticket date and preview, then the stop name.
+    DispPreview(ctx, n);
+    DispLine(ctx, n);
     return {};
 }
