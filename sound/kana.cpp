@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <mecab.h>
 #include <utility>
@@ -152,7 +153,7 @@ KanaReader::~KanaReader() = default;
 QString KanaReader::read(const QString& text) const {
     const std::vector<RubyPart> parts = splitRuby(text);
     const bool plain = std::any_of(parts.begin(), parts.end(), [](const RubyPart& p) { return p.reading.isEmpty(); });
-    const std::unique_ptr<Tagger> tagger = plain ? std::make_unique<Tagger>(m_args) : nullptr;
+    std::unique_ptr<Tagger> tagger = plain ? std::make_unique<Tagger>(m_args) : nullptr;
     QString out;
     for (const RubyPart& part : parts) {
         if (!part.reading.isEmpty())
@@ -162,6 +163,10 @@ QString KanaReader::read(const QString& text) const {
         else
             out += part.base.normalized(QString::NormalizationForm_KC);
     }
+    // Unmapping what the reading touched takes milliseconds on a busy machine: it is
+    // done on a pool thread, away from the caller (the user-interface thread).
+    if (tagger)
+        QThreadPool::globalInstance()->start([t = tagger.release()] { delete t; });
     return out;
 }
 

@@ -30,8 +30,9 @@ public:
     // dictionary files, and the pages a reading touches (with their neighbours, which
     // the kernel maps along) would stay resident: after the sample route's announcements,
     // 18 MB. So the dictionary is mapped only while a text is read, and opened again for
-    // the next one (a fraction of a millisecond, its pages still in the page cache). Where
-    // it can no longer be opened, the text is read without it, as it is written.
+    // the next one (a fraction of a millisecond, its pages still in the page cache); it is
+    // unmapped on a pool thread. Where it can no longer be opened, the text is read
+    // without it, as it is written.
     QString read(const QString& text) const;
     bool hasUserDictionary() const { return m_userDictionary; }
 
