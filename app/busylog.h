@@ -5,8 +5,9 @@
 // handled from the event loop (a key, a click, a timer, a repaint, with whatever it runs
 // inside, a nested processEvents included) that takes at least 0.05 ms is appended as
 // "START DURATION": the wall clock at its start in milliseconds since the epoch, and its
-// length in milliseconds. These are the pieces bench_uibusy times on the recording host.
-// Without the variable nothing is measured.
+// length in milliseconds. These are the pieces bench_uibusy times on the recording host
+// (a modal dialog's own loop counts whole, inside the click that opened it). Without the
+// variable nothing is measured.
 #include <QApplication>
 #include <QElapsedTimer>
 
