@@ -2,6 +2,7 @@
 #include "composition.h"
 
 #include <QGuiApplication>
+#include <cstdio>
 
 #include "app/firstexpose.h"
 
@@ -12,7 +13,8 @@ ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
       m_ticketPlugin(m_plugins, m_ctl.port()),
       m_options(sim.options, host.library, sim.CustColors, host.clock, &m_ticketPlugin, &host.reporter,
                 frmOption::Pages::AtFirstShow, &m_form1),
-      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)) {
+      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)),
+      m_control(m_session) {
     connectPanel();
     connectConsole();
     connectOptions();
@@ -38,16 +40,38 @@ void ZelmoraApp::connectConsole() {
     Session* s = &m_session;
     RouteControl* r = &m_session.route();
     TapeControl* t = &m_session.tape();
-    QObject::connect(c, &frmCtl::resetClicked, c, [r](int mode) { r->RouteReset(mode); });
-    QObject::connect(c, &frmCtl::stepClicked, c, [r](int direction) { r->DataStep(direction); });
-    QObject::connect(c, &frmCtl::clearToggled, c, [r](bool pressed) { r->DisplayClear(pressed); });
+    RouteDrive* d = &m_session.drive();
+    // A hand action on the route (a step key, a route setting, "表示消去", the announcements'
+    // "送り" and "戻し") pauses the drive first.
+    QObject::connect(c, &frmCtl::resetClicked, c, [r, d](int mode) {
+        d->pause();
+        r->RouteReset(mode);
+    });
+    QObject::connect(c, &frmCtl::stepClicked, c, [r, d](int direction) {
+        d->pause();
+        r->DataStep(direction);
+    });
+    QObject::connect(c, &frmCtl::clearToggled, c, [r, d](bool pressed) {
+        d->pause();
+        r->DisplayClear(pressed);
+    });
     QObject::connect(c, &frmCtl::keypadClicked, c, [r](int key) { r->KeypadKey(key); });
     QObject::connect(c, &frmCtl::routeListClicked, c, [r] { r->RouteListClicked(); });
     QObject::connect(c, &frmCtl::sectionListClicked, c, [r] { r->SectionListClicked(); });
     QObject::connect(c, &frmCtl::routeListChanged, c, [r](int list, int row) { r->entry().routeLists[list] = row; });
     QObject::connect(c, &frmCtl::sectionListChanged, c, [r](int list, int row) { r->entry().sectionLists[list] = row; });
-    QObject::connect(c, &frmCtl::tapeNextClicked, c, [t] { t->NextClicked(); });
-    QObject::connect(c, &frmCtl::tapeBackClicked, c, [t] { t->BackClicked(); });
+    QObject::connect(c, &frmCtl::tapeNextClicked, c, [t, d] {
+        d->pause();
+        t->NextClicked();
+    });
+    QObject::connect(c, &frmCtl::tapeBackClicked, c, [t, d] {
+        d->pause();
+        t->BackClicked();
+    });
+    QObject::connect(c, &frmCtl::drivePlayToggled, c, [d](bool play) { play ? d->play() : d->pause(); });
+    QObject::connect(c, &frmCtl::driveSpeedChosen, c, [d](int index) { d->setSpeed(index); });
+    QObject::connect(c, &frmCtl::driveSoonChanged, c, [d](bool on, int seconds) { d->setSoon(on, seconds); });
+    QObject::connect(c, &frmCtl::driveIntervalChanged, c, [d](int seconds) { d->setInterval(seconds); });
     QObject::connect(c, &frmCtl::tapeStopClicked, c, [t] { t->StopClicked(); });
     QObject::connect(c, &frmCtl::tapeAdjustClicked, c, [t, c] { t->AdjustClicked(c); });
     QObject::connect(c, &frmCtl::scrollChanged, c, [s](int speed, int wait) { s->setScroll(speed, wait); });
@@ -56,7 +80,10 @@ void ZelmoraApp::connectConsole() {
     QObject::connect(c, &frmCtl::inputModeChanged, c, [s](int mode) { s->setInputMode(mode); });
     QObject::connect(c, &frmCtl::previewToggled, c, [s](bool open) { s->setPreviewOpen(open); });
     QObject::connect(c, &frmCtl::companyChanged, c, [s](int index) { s->setCompanyIndex(index); });
-    QObject::connect(c, &frmCtl::optionsRequested, c, [s] { s->showOptions(); });
+    QObject::connect(c, &frmCtl::optionsRequested, c, [this, s] {
+        s->showOptions();
+        applyControl();
+    });
     QObject::connect(c, &frmCtl::versionRequested, c, [s] { s->showVersion(); });
     QObject::connect(c, &frmCtl::quitStarted, c, [s] { s->quitStarted(); });
     QObject::connect(c, &frmCtl::quitting, c, [s] { s->quit(); });
@@ -67,6 +94,29 @@ void ZelmoraApp::connectOptions() {
     Session* s = &m_session;
     QObject::connect(d, &frmOption::SetPropRequested, d, [s] { s->SetProp(); });
     QObject::connect(d, &frmOption::backlightReapplyRequested, d, [s] { s->reapplyBacklight(); });
+}
+
+void ZelmoraApp::setControl(QString name, bool forced, bool takeOver) {
+    m_controlName = std::move(name);
+    m_controlForced = forced;
+    m_controlTakeOver = takeOver;
+    applyControl();
+}
+
+void ZelmoraApp::applyControl() {
+    const bool wanted = !m_controlName.isEmpty() && (m_controlForced || m_sim.options.control.enabled != 0);
+    if (wanted == m_control.isListening())
+        return;
+    if (!wanted) {
+        m_control.close();
+        return;
+    }
+    if (!m_control.listen(m_controlName, m_controlTakeOver))
+        std::fputs(QStringLiteral("zelmora: 外部からの操作のソケットを開けません: %1\n")
+                       .arg(m_control.errorString())
+                       .toUtf8()
+                       .constData(),
+                   stderr);
 }
 
 frmOption& ZelmoraApp::options() {

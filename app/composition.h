@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "control/controlserver.h"
 #include "core/host.h"
 #include "core/session.h"
 #include "core/simulation.h"
@@ -34,6 +35,14 @@ public:
     void IniLoad() { m_session.IniLoad(); }
     void IniSave() { m_session.IniSave(); }
 
+    // The control socket: listening while the option "外部からの操作を許可する" is on or
+    // `forced` (--control) asked for it, at `name`; `takeOver` when this program holds the
+    // single-instance lock (a socket file left at the name is then no one's). Applied now
+    // and again whenever the options dialog closes.
+    void setControl(QString name, bool forced, bool takeOver);
+    void applyControl();
+    ControlServer& control() { return m_control; }
+
     Form1& form1() { return m_form1; }
     frmCtl& ctl() { return m_ctl; }
     frmOption& options();  // loaded and built
@@ -57,5 +66,9 @@ private:
     // Its pages are built when it is first shown: the start needs its values only.
     frmOption m_options;
     Session m_session;
+    ControlServer m_control;
+    QString m_controlName;
+    bool m_controlForced = false;
+    bool m_controlTakeOver = false;
     std::unique_ptr<QObject> m_iconTrigger;  // gives the windows their icon once shown
 };

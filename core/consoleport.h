@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "consolestate.h"
+#include "driveview.h"
 
 class QWidget;
 
@@ -27,6 +28,9 @@ public:
     virtual void setInputFramesEnabled(bool on) = 0;  // both input frames with their "リセット"
     virtual void setSliderFrameEnabled(bool on) = 0;  // scroll sliders and "深夜料金"
     virtual void showKeypadDisplays(const QString& route, const QString& section) = 0;
+    // "表示消去" shown pressed or released without reporting it back (another program
+    // pressed it through the control socket).
+    virtual void showClearPressed(bool pressed) = 0;
     // While busy, the input frames, the step buttons, "表示消去" and the announcement group
     // are unusable whatever their own state; afterwards each shows its own state again.
     virtual void setBusy(bool busy) = 0;
@@ -52,6 +56,8 @@ public:
 
     // The controls take the state's values without reporting them back.
     virtual void showState(const ConsoleState& state) = 0;
+    // The "運行" group shows the drive, again without reporting its values back.
+    virtual void showDrive(const DriveView& view) = 0;
 
     // The window: made ready before it is shown, shown in front, placed at the bottom
     // right of the primary screen or with its frame at a place (pixels), enabled or not;

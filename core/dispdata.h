@@ -4,12 +4,15 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <vector>
 
 #include "consoleport.h"
 #include "faretable.h"
 #include "host.h"
 #include "optionvalues.h"
 #include "panelport.h"
+#include "routefile.h"
 #include "value.h"
 
 // mm-dd-yyyy, the date text of tickets and of the kept route-setting date.
@@ -33,6 +36,7 @@ struct DispContext {
     ConsolePort& preview;         // the ticket preview
     const Clock& clock;
     int firstTicket = 1;          // the ticket of cell 1: 1, or 25, 49 … on later pages
+    const RouteFile* route = nullptr;  // the route file, when read: the English names
 };
 
 // Shows row n (1..DataCount): the cells, then pending window events (the cells' repaint
@@ -40,6 +44,17 @@ struct DispContext {
 // doubling it stops at that cell and returns the error; the cells written so far keep
 // what they were given.
 DispError DispData(const DispContext& ctx, int n);
+// What DispCells writes, as values: the fares and information digits of row n on
+// `cellCount` cells from ticket `firstTicket`, with the cells it does not write at 0 (as
+// a route setting leaves them). An overflow stops it where DispCells stops.
+struct CellContext {
+    const DataIo& io;
+    const OptionValues& options;
+    const ConsoleState& console;
+    int cellCount = 0;
+    int firstTicket = 1;
+};
+std::vector<Value> DispCellValues(const CellContext& ctx, int n);
 // Its first two steps alone: the fares and the information digits of row n, as a page
 // turn writes them (the preview and the stop name stay as they are).
 DispError DispCells(const DispContext& ctx, int n);

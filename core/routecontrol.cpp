@@ -3,6 +3,7 @@
 
 #include "farefile.h"
 #include "paths.h"
+#include "routefile.h"
 
 QString RouteControl::routeText(const RouteEntry& e, int mode) {
     if (mode == 1)
@@ -35,7 +36,8 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket()}, n);
+    const RouteFile* route = m.sim.routeFile.status == RouteFileStatus::Read ? &m.sim.routeFile.route : nullptr;
+    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket(), route}, n);
 }
 
 void RouteControl::applyLayout(bool cellsChanged) {
@@ -85,8 +87,12 @@ void RouteControl::turnPage(int generation) {
 
 void RouteControl::show(int n) {
     const DispError e = dispRow(n);
-    if (!e.ok())
+    if (!e.ok()) {
         m.host.reporter.report(e.description);
+        return;
+    }
+    if (m.events)
+        Q_EMIT m.events->rowShown(n);
 }
 
 void RouteControl::hold() { ++m_busy; }
@@ -95,13 +101,21 @@ void RouteControl::showWaiting() {
     if (busy() && !m_waitShown) {
         m_waitShown = true;
         m.console.setBusy(true);
+        if (m.events)
+            Q_EMIT m.events->waitingChanged(true);
     }
 }
 
 void RouteControl::release() {
-    if (m_busy > 0 && --m_busy == 0 && m_waitShown) {
-        m_waitShown = false;
-        m.console.setBusy(false);
+    if (m_busy > 0 && --m_busy == 0) {
+        if (m_waitShown) {
+            m_waitShown = false;
+            m.console.setBusy(false);
+            if (m.events)
+                Q_EMIT m.events->waitingChanged(false);
+        }
+        if (m.events)
+            Q_EMIT m.events->idle();
     }
 }
 
@@ -117,6 +131,7 @@ void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTabl
             m.console.setGroupCaption(speechAvailableCaption());
             m.console.setGroupEnabled(true);
             m.console.setTapeButtonsEnabled(true);
+            m_tapeButtons = true;
         }
         return;
     }
@@ -124,6 +139,7 @@ void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTabl
     a.table = AnnouncementTable{};
     m.console.setGroupEnabled(false);
     m.console.setTapeButtonsEnabled(false);
+    m_tapeButtons = false;
     m.console.setGroupCaption(speechUnavailableCaption());
     m.console.setGroupStatus(announcementLoadMessage(r, fileName));
 }
@@ -154,6 +170,9 @@ void RouteControl::RouteReset(int mode) {
     }
     route.KeitouText = keitou;
     route.StartKukan = kukan;
+    // The route file beside the fare file, checked against the rows just read; a refused
+    // one leaves the route to run by hand.
+    m.sim.routeFile = loadRouteFile(fareFolder, number, m.sim.io.table, route.DataCount);
     commitAnnouncements(tapeResult, std::move(tape), number + QStringLiteral("tp.csv"));
 
     const qint16 keptMode = m.panel.tsugiwaMode();
@@ -182,9 +201,14 @@ void RouteControl::finishReset(qint16 keptMode) {
 
     // The new route's pages start at the first; an overflow here ends the setting in its
     // general error report.
+    m_routeSet = true;
     applyLayout();
+    if (m.events)
+        Q_EMIT m.events->routeSet();
     show(route.DataIndex + 1);
     release();
+    if (m.watcher)
+        m.watcher->routeSet();
 }
 
 void RouteControl::DataStep(int direction) {

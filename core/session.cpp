@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include "backlight.h"
+#include "bilingual.h"
 #include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
@@ -29,18 +30,33 @@ LineLook lineLook(const OptionValues& options) {
 }  // namespace
 
 void Session::Boxes::report(const QString& text) {
+    if (m_divert) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
+    ++m_session.m_modal;
     m_boxes.report(text);
+    --m_session.m_modal;
 }
 
 void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
+    if (m_divert && m_divertTitled) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
+    ++m_session.m_modal;
     m_boxes.reportTitled(title, text, icon);
+    --m_session.m_modal;
 }
 
 bool Session::Boxes::ask(QWidget* owner, const QString& title, const QString& text) {
     m_session.prepareSpeech();
-    return m_boxes.ask(owner, title, text);
+    ++m_session.m_modal;
+    const bool yes = m_boxes.ask(owner, title, text);
+    --m_session.m_modal;
+    return yes;
 }
 
 Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
@@ -51,8 +67,9 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_console(ports.console),
       m_options(ports.options),
       m_settingsPath(std::move(settingsPath)),
-      m_route({sim, ports.panel, ports.console, m_host}),
-      m_tape(sim, m_host, ports.console, m_route) {}
+      m_route({sim, ports.panel, ports.console, m_host, &m_drive, &m_events}),
+      m_tape(sim, m_host, ports.console, m_route, &m_events),
+      m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
 
 Session::~Session() = default;
 
@@ -181,6 +198,8 @@ void Session::IniLoad() {
     SetCtrlDataInfo(r.ctrl);
     m_panel.SetFormInfo(r.form);
     SetProp();
+    // The drive's settings, restored with the options, on its group.
+    m_drive.show();
 }
 
 void Session::Option4_Click(int mode) {
@@ -194,6 +213,39 @@ void Session::reapplyBacklight() {
 }
 
 void Session::setLateNight(bool on) { m_sim.console.lateNight = on; }
+
+void Session::enterRoute(const QString& route, const QString& section) {
+    RouteEntry& e = m_route.entry();
+    e.routeDisplay = route.left(5);
+    e.sectionDisplay = section.left(3);
+    e.keyTarget = KeyTarget::Section;
+    m_console.showKeypadDisplays(e.routeDisplay, e.sectionDisplay);
+    m_route.RouteReset(1);
+}
+
+void Session::pressClear(bool pressed) {
+    m_route.DisplayClear(pressed);
+    m_console.showClearPressed(m_route.displayCleared());
+}
+
+void Session::pressLateNight(bool on) {
+    setLateNight(on);
+    m_console.showState(m_sim.console);
+}
+
+void Session::pressBacklight(int mode) {
+    Option4_Click(mode);
+    m_console.showState(m_sim.console);
+}
+
+void Session::divertReports(QStringList* into, bool titledToo) {
+    m_boxes.m_divert = into;
+    m_boxes.m_divertTitled = into && titledToo;
+}
+
+std::vector<Value> Session::rowCells(int n) const {
+    return DispCellValues({m_sim.io, m_sim.options, m_sim.console, m_panel.cellCount(), m_route.firstTicket()}, n);
+}
 
 void Session::setScroll(int speed, int waitMs) {
     m_sim.console.scrollSpeed = qBound(ScrollSpeedMin, speed, ScrollSpeedMax);
@@ -250,12 +302,22 @@ void Session::SetCtrlDataInfo(const CtrlDataInfo& c) {
 void Session::showOptions() {
     m_panel.setWindowEnabled(false);
     m_console.setWindowEnabled(false);
+    ++m_modal;
     m_options.exec();
+    --m_modal;
     m_panel.setWindowEnabled(true);
     m_console.setWindowEnabled(true);
     m_panel.setChimei(QString());
-    if (!m_route.displayCleared())
-        m_panel.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
+    if (!m_route.displayCleared()) {
+        // The English name in turn as the options now say.
+        const int row = m_sim.io.route.DataIndex + 1;
+        const RouteFile* route = m_sim.routeFile.status == RouteFileStatus::Read ? &m_sim.routeFile.route : nullptr;
+        const QString english = englishLineText(route, m_sim.options.bilingual, row);
+        if (english.isEmpty())
+            m_panel.setChimei(m_sim.io.table.stopName(row));
+        else
+            m_panel.setChimeiAlternating(m_sim.io.table.stopName(row), english, m_sim.options.bilingual.lineSeconds * 1000);
+    }
 }
 
 QString Session::versionText(const QString& model, int year) {
@@ -269,8 +331,10 @@ QString Session::versionText(const QString& model, int year) {
 
 void Session::showVersion() {
     m_panel.setWindowEnabled(false);
+    ++m_modal;
     m_host.library.Call_dlg110(m_console.dialogOwner(), 1,
                                versionText(programBaseName(), m_host.clock.now().date().year()));
+    --m_modal;
     m_panel.setWindowEnabled(true);
 }
 

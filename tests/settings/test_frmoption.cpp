@@ -84,6 +84,8 @@ OptionValues offDefaults() {
     p.pluginPath = QStringLiteral("C:\\プラグイン\\券.4SP");
     p.dateMode.choose(DateFixed);
     p.fixedDate = QStringLiteral("2008/07/05");
+    r.control.enabled = 1;
+    r.bilingual = BilingualOptions{1, 1, 9, QStringLiteral("Next: {name_en}."), QString()};
     return r;
 }
 
@@ -198,6 +200,8 @@ void TestFrmOption::controls_data() {
     // Page 0.
     row("Text2(0)", "text", empty, text("C:\\運賃 データ"));
     row("Text2(1)", "text", empty, text("D:\\放送用"));
+    // Off at a first start, like every extension.
+    row("chkControl", "checked", F, T);
     // Page 1.
     row("Check1", "checked", T, F);
     row("ticketGroup", "enabled", T, F);
@@ -257,6 +261,8 @@ void TestFrmOption::controls_data() {
     row("Combo5", "count", 4, 4);
     row("Combo5", "currentIndex", -1, 3);
     row("Check5", "checked", F, T);
+    row("chkEnglishLine", "checked", F, T);
+    row("spnEnglishSeconds", "value", 3, 9);
     // Page 4.
     row("txtSelectSound(0)", "text", empty, text("route.wav"));
     row("txtSelectSound(1)", "text", empty, text("reset.wav"));
@@ -278,6 +284,9 @@ void TestFrmOption::controls_data() {
     row("txtSelectSound(4)", "text", empty, text("a1.wav"));
     row("txtSelectSound(5)", "text", empty, text("a2.wav"));
     row("txtSelectSound(6)", "text", empty, text("a3.wav"));
+    row("chkEnglishSpeech", "checked", F, T);
+    row("txtEnglishNext", "text", text("The next stop is {name_en}."), text("Next: {name_en}."));
+    row("txtEnglishBound", "text", text("This bus is bound for {headsign_en}."), empty);  // no English greeting
     // Page 5.
     row("chkUseSeiriPrev", "checked", F, T);
     row("plgGroup", "visible", F, T);
@@ -424,6 +433,7 @@ void TestFrmOption::restoreListsAndChecks_data() {
     QTest::newRow("numbering style, negative") << "Combo2" << -7 << -1;
     QTest::newRow("check box 2 is checked") << "Check2" << 2 << 1;
     QTest::newRow("check box -1 is checked") << "Check4" << -1 << 1;
+    QTest::newRow("external control, any non-zero") << "chkControl" << 5 << 1;
 }
 
 void TestFrmOption::restoreListsAndChecks() {
@@ -436,6 +446,7 @@ void TestFrmOption::restoreListsAndChecks() {
         if (control == QLatin1String("Combo6")) return v.tsugiwaMode.index;
         if (control == QLatin1String("Combo2")) return v.look.labelStyle.index;
         if (control == QLatin1String("Check2")) return v.look.labelPad;
+        if (control == QLatin1String("chkControl")) return v.control.enabled;
         return v.look.fontBold;
     };
     Dialog d;
@@ -863,11 +874,12 @@ void TestFrmOption::pagesBuiltLater() {
     int compared = 0;
     for (QWidget* w : controls) {
         const QString name = w->objectName();
-        if (name.isEmpty())
+        // Qt's own parts of a control (a spin box's line edit) share one name.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
             continue;
         QWidget* o = later.findChild<QWidget*>(name);
         QVERIFY2(o, qPrintable(name));
-        QCOMPARE(o->isEnabled(), w->isEnabled());
+        QVERIFY2(o->isEnabled() == w->isEnabled(), qPrintable(name));
         if (auto* box = qobject_cast<QLineEdit*>(w))
             QCOMPARE(static_cast<QLineEdit*>(o)->text(), box->text());
         else if (auto* list = qobject_cast<QComboBox*>(w)) {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void startSequence();
+    void controlSocketFollowsTheOption();
     void routeResetFromKeypad();
     void digitSettingsForAllCells_data();
     void digitSettingsForAllCells();
@@ -190,6 +192,33 @@ void TestWindows::startSequence() {
     QVERIFY(!c.stepButton(0)->isEnabled() && !c.stepButton(1)->isEnabled() && !c.clearButton()->isEnabled());
     QVERIFY(c.keypadInFront());
     QCOMPARE(c.keyShapes()[5].boundingRect(), QRect(2, 2, 26, 23));
+}
+
+void TestWindows::controlSocketFollowsTheOption() {
+    makeApp();
+    QTemporaryDir runtime;
+    const QString name = QDir(runtime.path()).filePath(QStringLiteral("control"));
+    // Off at a first start: nothing listens.
+    m_app->setControl(name, false, true);
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(!QFileInfo::exists(name));
+    // "外部からの操作を許可する" counts when the dialog closes.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(true); });
+    QCOMPARE(m_sim->options.control.enabled, qint16(1));
+    QVERIFY(m_app->control().isListening());
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(2000));
+    client.write(R"({"hello": 1})" "\n");
+    QVERIFY(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
+    QVERIFY(client.readLine().contains(R"("protocol":1)"));
+    // Off again: the clients are let go.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(false); });
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+    // --control opens it whatever the option says.
+    m_app->setControl(name, true, true);
+    QVERIFY(m_app->control().isListening());
 }
 
 void TestWindows::routeResetFromKeypad() {
