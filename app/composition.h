@@ -5,6 +5,7 @@
 // wiring between them. main() builds it on the real host; tests on the recording stub.
 
 #include <QIcon>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "core/host.h"
 #include "core/session.h"
 #include "core/simulation.h"
+#include "app/recorddialog.h"
 #include "settings/frmoption.h"
 #include "ticket/host.h"
 #include "ticket/plugins.h"
@@ -52,6 +54,14 @@ public:
     // SetPlgin and the company list, for the options page "整理券プレビュー".
     TicketPluginHost& ticketPlugin() { return m_ticketPlugin; }
     Simulation& sim() { return m_sim; }
+    // "画像を保存...": the panel as it is now, as a PNG file where the picker says.
+    void savePanelImage();
+    // "録画...": the recording window for the route set (none set: a message), recording
+    // with zelmora-record beside the program. Null until first opened.
+    void openRecordDialog();
+    RecordDialog* recordDialog() const { return m_recordDialog.get(); }
+    // The recorder the window runs; by default the one beside the program.
+    void setRecorderProgram(const QString& path) { m_recorder = path; }
 
 private:
     void connectPanel();
@@ -59,6 +69,7 @@ private:
     void connectOptions();
 
     Simulation& m_sim;
+    Host m_host;
     Form1 m_form1;
     TicketPlugins m_plugins;  // the console draws through them
     frmCtl m_ctl;
@@ -71,4 +82,7 @@ private:
     bool m_controlForced = false;
     bool m_controlTakeOver = false;
     std::unique_ptr<QObject> m_iconTrigger;  // gives the windows their icon once shown
+    QString m_recorder;
+    std::unique_ptr<QTemporaryDir> m_recordSettings;  // the look and voice a recording takes
+    std::unique_ptr<RecordDialog> m_recordDialog;
 };

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include <QDir>
+
 #include "backlight.h"
 #include "bilingual.h"
+#include "linkedfile.h"
 #include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
@@ -40,14 +43,14 @@ void Session::Boxes::report(const QString& text) {
     --m_session.m_modal;
 }
 
-void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
+void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) {
     if (m_divert && m_divertTitled) {
         m_divert->append(text);
         return;
     }
     m_session.prepareSpeech();
     ++m_session.m_modal;
-    m_boxes.reportTitled(title, text, icon);
+    m_boxes.reportTitled(title, text, icon, detail);
     --m_session.m_modal;
 }
 
@@ -144,6 +147,8 @@ void Session::SetProp() {
     m_route.applyLayout(cellsChanged);
 }
 
+QByteArray Session::settingsImage() const { return encodeSettings(currentRecord()); }
+
 SettingsRecord Session::currentRecord() const {
     SettingsRecord r;
     r.options = m_sim.options;
@@ -160,15 +165,36 @@ SettingsRecord Session::currentRecord() const {
     return r;
 }
 
-void Session::IniSave() {
-    if (m_settingsPath.isEmpty())
-        return;
+QString Session::saveSettings() {
+    // A link to a file that is not a settings file was named at the start and is kept.
+    if (m_settingsPath.isEmpty() || m_settingsKept)
+        return {};
     const SettingsWriteResult w = writeSettingsFile(m_settingsPath, encodeSettings(currentRecord()));
-    if (!w.ok)
-        m_boxes.report(settingsErrorMessage(w.code, w.description));
+    return w.ok ? QString() : settingsErrorMessage(w.code, w.description);
+}
+
+void Session::IniSave() {
+    if (const QString failed = saveSettings(); !failed.isEmpty())
+        m_boxes.report(failed);
+}
+
+bool Session::readsAsSettings(const QByteArray& bytes) {
+    SettingsRecord scratch;
+    const SettingsReadResult read = decodeSettings(bytes, scratch);
+    return read.ok && notSettingsFileReason(bytes, read).isEmpty();
 }
 
 void Session::IniLoad() {
+    // A link is followed only to a settings file; one to anything else is neither read
+    // nor, at the quit, written through.
+    if (!m_settingsPath.isEmpty()) {
+        const QString link = linkedFileProblem(m_settingsPath, QStringLiteral("設定ファイル"), readsAsSettings);
+        if (!link.isEmpty()) {
+            m_settingsKept = true;
+            m_boxes.report(settingsErrorMessage(75, link));
+            return;
+        }
+    }
     // No file (a first start) or a name that is no file name: nothing is read or shown.
     const SettingsFileRead file = readSettingsFile(m_settingsPath);
     if (file.state == SettingsFileState::Missing)
@@ -183,6 +209,11 @@ void Session::IniLoad() {
     const SettingsReadResult read = decodeSettings(file.bytes, r);
     if (!read.ok) {
         m_boxes.report(settingsErrorMessage(read.code, read.description));
+        return;
+    }
+    // Bytes that decode but cannot be a settings file (a text file) are not applied either.
+    if (const QString reason = notSettingsFileReason(file.bytes, read); !reason.isEmpty()) {
+        m_boxes.report(settingsErrorMessage(75, reason));
         return;
     }
     m_sim.CustColors = r.CustColors;
@@ -343,7 +374,15 @@ void Session::quitStarted() { m_panel.setChimei(QString()); }
 void Session::quit() {
     m_host.sounds.SndCloseAll();
     m_tape.TapeRelease();
-    IniSave();
-    if (!m_settingsPath.isEmpty())
-        writePanelZoom(panelZoomPath(m_settingsPath), m_panel.zoom());
+    if (m_settingsPath.isEmpty())
+        return;
+    // Every file that could not be saved is named, once, in one box.
+    QStringList failed;
+    if (const QString settings = saveSettings(); !settings.isEmpty())
+        failed << settings;
+    const QString zoomPath = panelZoomPath(m_settingsPath);
+    if (QString why; !writePanelZoom(zoomPath, m_panel.zoom(), &why))
+        failed << QStringLiteral("パネルの拡大率を保存できませんでした：%1\r\n内容:%2").arg(QDir::toNativeSeparators(zoomPath), why);
+    if (!failed.isEmpty())
+        m_boxes.report(failed.join(QStringLiteral("\r\n\r\n")));
 }

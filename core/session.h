@@ -116,6 +116,9 @@ public:
     void quitStarted();
     void quit();
 
+    // The settings file's image of the program as it stands (what a quit would write).
+    QByteArray settingsImage() const;
+
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
     // The drive ("運行"): play, pause, speed and its state, for the console and the
@@ -127,11 +130,14 @@ public:
     const Simulation& sim() const { return m_sim; }
 
 private:
+    // Writes the settings file; the message of its failure, or empty.
+    QString saveSettings();
+    static bool readsAsSettings(const QByteArray& bytes);
     class Boxes final : public Reporter {
     public:
         Boxes(Session& session, Reporter& boxes) : m_session(session), m_boxes(boxes) {}
         void report(const QString& text) override;
-        void reportTitled(const QString& title, const QString& text, ReportIcon icon) override;
+        void reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) override;
         bool ask(QWidget* owner, const QString& title, const QString& text) override;
 
     private:
@@ -158,6 +164,7 @@ private:
     ConsolePort& m_console;
     OptionsPort& m_options;
     QString m_settingsPath;
+    bool m_settingsKept = false;  // a link to a file that is not a settings file: never written
     RouteControl m_route;
     TapeControl m_tape;
     RouteDrive m_drive;

@@ -448,9 +448,11 @@ void frmOption::pickPlugin() {
         return;
     }
     // The previous plugin's path, properties and remarks stay; the company list stays empty.
+    // The box says why in its detailed text, as zelmora-ticket info does.
     if (m_reporter)
         m_reporter->reportTitled(QStringLiteral("プラグインロードエラー"),
-                                 QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), ReportIcon::Error);
+                                 QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), ReportIcon::Error,
+                                 m_ticketPlugin ? m_ticketPlugin->plugins().load(path).error : QString());
 }
 
 void frmOption::clearPlugin() {

@@ -14,6 +14,7 @@ libespeak-ng-dev libmecab-dev mecab-utils
 libzip-dev
 libbenchmark-dev
 libtomlplusplus-dev libzxing-dev
+libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 libx11-dev libxext-dev libxtst-dev libxcb1-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
