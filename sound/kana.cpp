@@ -95,10 +95,6 @@ QString xmlEscaped(QStringView s) {
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 mecab_t* newTagger(const std::vector<QByteArray>& args) {
     std::vector<const char*> argv;
     for (const QByteArray& a : args)
