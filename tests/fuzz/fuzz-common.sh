@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by run-fuzzers.sh and check-harness.sh: how one fuzz target is run and judged,
-# so that the harness check exercises exactly what `make fuzz` and `make fuzz-long` run.
+# Sourced (with $here set to this folder) by run-fuzzers.sh, check-harness.sh and
+# merge-seeds.sh: how one fuzz target is run and judged, so that the harness check
+# exercises exactly what `make fuzz` and `make fuzz-long` run.
 
 # Sanitizer settings for fuzzing. A short allocation stack (malloc_context_size=2, not the
 # 30 frames of the default) spares AddressSanitizer most of the time it spends recording a
@@ -11,7 +12,7 @@
 # FUZZ_ASAN_OPTIONS / FUZZ_UBSAN_OPTIONS replace these.
 export ASAN_OPTIONS="${FUZZ_ASAN_OPTIONS:-malloc_context_size=2:detect_leaks=1}"
 export UBSAN_OPTIONS="${FUZZ_UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-unset LSAN_OPTIONS
+export LSAN_OPTIONS="suppressions=${here:?}/lsan.supp"
 
 # What a sanitizer or libFuzzer prints for a fault. A run whose log holds one of these
 # fails even when the process ended well (a report from code built to recover).
@@ -50,16 +51,21 @@ fuzz_run() {
     return 0
 }
 
-# fuzz_figures LOG: executions, coverage, features and exec/s of a finished run, one line.
+# fuzz_figures LOG SECONDS JOBS: executions, coverage, corpus size and executions per
+# second and process (over the whole run) of a finished run, on one line.
 fuzz_figures() {
     if grep -q '^#[0-9]*: cov:' "$1"; then
-        # fork mode: "#RUNS: cov: C ft: F corp: N exec/s: E oom/timeout/crash: ..."
+        # fork mode: "#RUNS: cov: C ft: F corp: N exec/s E ...", E of the last job only
         grep '^#[0-9]*: cov:' "$1" | tail -n 1 |
-            sed -E 's/^#([0-9]+): cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+) exec\/s:? ([0-9]+).*/runs=\1 cov=\2 ft=\3 corpus=\4 exec\/s=\5/'
+            sed -E 's/^#([0-9]+): cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 \2 \3 \4/'
     else
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" | tail -n 1)
-        speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$1" | tail -n 1)
         grep -E '^#[0-9]+.*cov: ' "$1" | tail -n 1 |
-            sed -E "s/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/runs=${runs:-?} cov=\1 ft=\2 corpus=\3 exec\/s=${speed:-?}/"
-    fi
+            sed -E "s/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/${runs:-0} \1 \2 \3/"
+    fi | {
+        read -r runs cov ft corpus || { echo "runs=? (no figures in $1)"; return; }
+        processes=$3
+        [ "$processes" -gt 0 ] || processes=1
+        echo "runs=$runs cov=$cov ft=$ft corpus=$corpus exec/s/process=$((runs / ($2 * processes)))"
+    }
 }
