@@ -28,6 +28,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	tools/bench-import.py $(BUILD) --hostile
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (Debug); any
 # report fails it. Leaks inside two third-party libraries are suppressed in tests/lsan.supp.

@@ -38,16 +38,38 @@ void ZelmoraApp::connectConsole() {
     Session* s = &m_session;
     RouteControl* r = &m_session.route();
     TapeControl* t = &m_session.tape();
-    QObject::connect(c, &frmCtl::resetClicked, c, [r](int mode) { r->RouteReset(mode); });
-    QObject::connect(c, &frmCtl::stepClicked, c, [r](int direction) { r->DataStep(direction); });
-    QObject::connect(c, &frmCtl::clearToggled, c, [r](bool pressed) { r->DisplayClear(pressed); });
+    RouteDrive* d = &m_session.drive();
+    // A hand action on the route (a step key, a route setting, "表示消去", the announcements'
+    // "送り" and "戻し") pauses the drive first.
+    QObject::connect(c, &frmCtl::resetClicked, c, [r, d](int mode) {
+        d->pause();
+        r->RouteReset(mode);
+    });
+    QObject::connect(c, &frmCtl::stepClicked, c, [r, d](int direction) {
+        d->pause();
+        r->DataStep(direction);
+    });
+    QObject::connect(c, &frmCtl::clearToggled, c, [r, d](bool pressed) {
+        d->pause();
+        r->DisplayClear(pressed);
+    });
     QObject::connect(c, &frmCtl::keypadClicked, c, [r](int key) { r->KeypadKey(key); });
     QObject::connect(c, &frmCtl::routeListClicked, c, [r] { r->RouteListClicked(); });
     QObject::connect(c, &frmCtl::sectionListClicked, c, [r] { r->SectionListClicked(); });
     QObject::connect(c, &frmCtl::routeListChanged, c, [r](int list, int row) { r->entry().routeLists[list] = row; });
     QObject::connect(c, &frmCtl::sectionListChanged, c, [r](int list, int row) { r->entry().sectionLists[list] = row; });
-    QObject::connect(c, &frmCtl::tapeNextClicked, c, [t] { t->NextClicked(); });
-    QObject::connect(c, &frmCtl::tapeBackClicked, c, [t] { t->BackClicked(); });
+    QObject::connect(c, &frmCtl::tapeNextClicked, c, [t, d] {
+        d->pause();
+        t->NextClicked();
+    });
+    QObject::connect(c, &frmCtl::tapeBackClicked, c, [t, d] {
+        d->pause();
+        t->BackClicked();
+    });
+    QObject::connect(c, &frmCtl::drivePlayToggled, c, [d](bool play) { play ? d->play() : d->pause(); });
+    QObject::connect(c, &frmCtl::driveSpeedChosen, c, [d](int index) { d->setSpeed(index); });
+    QObject::connect(c, &frmCtl::driveSoonChanged, c, [d](bool on, int seconds) { d->setSoon(on, seconds); });
+    QObject::connect(c, &frmCtl::driveIntervalChanged, c, [d](int seconds) { d->setInterval(seconds); });
     QObject::connect(c, &frmCtl::tapeStopClicked, c, [t] { t->StopClicked(); });
     QObject::connect(c, &frmCtl::tapeAdjustClicked, c, [t, c] { t->AdjustClicked(c); });
     QObject::connect(c, &frmCtl::scrollChanged, c, [s](int speed, int wait) { s->setScroll(speed, wait); });

@@ -5,6 +5,7 @@
 #include "apphost.h"
 #include "commandline.h"
 #include "composition.h"
+#include "platformchoice.h"
 #include "sessionbus.h"
 #include "singleinstance.h"
 #include "socketpixels.h"
@@ -12,6 +13,9 @@
 #include "translations.h"
 #include "warmup.h"
 #include "core/settingsfile.h"
+#include "windows/screens.h"
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     // --help, --version and a bad option answer before anything starts.
@@ -27,7 +31,9 @@ int main(int argc, char* argv[]) {
     if (speed.sessionBusWorkaround)
         beforeSound = beginSessionBusWorkaround();
     StartWarmup warmup(speed.warmupThreads);
-    QApplication app(argc, argv);
+    // X11 through XWayland where both are there, asked for before the application object.
+    PlatformArguments platform(argc, argv);
+    QApplication app(platform.argc(), platform.argv());
     installQtTranslations(app);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);
@@ -37,6 +43,8 @@ int main(int argc, char* argv[]) {
         warmup.finish();
         return 0;
     }
+    if (desktopPlacesWindows())
+        std::fputs(windowPlacementNote(), stderr);
     AppHost host(AppHost::soundModuleCandidates(), std::move(beforeSound),
                  speed.soundThread ? SoundLoad::OnItsOwnThread : SoundLoad::AtFirstUse);
     Simulation sim;

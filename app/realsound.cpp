@@ -13,7 +13,7 @@ class VoicedSpeech final : public SpeechEngine {
 public:
     VoicedSpeech(std::unique_ptr<JapaneseSpeech> engine, Reporter& reporter)
         : m_engine(std::move(engine)), m_reporter(reporter) {}
-    void speak(const QString& text) override { m_engine->speak(text); }
+    void speak(const QString& text, const QString& english) override { m_engine->speak(text, english); }
     void stop() override { m_engine->stop(); }
     qint32 status() override { return m_engine->status(); }
     void showSettingsDialog(QWidget* owner, const QString& title) override {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The speech engine's voice settings dialog ("音声の調節"): speaking rate, pitch and
-// volume, each applied the moment its slider moves.
+// volume of the Japanese voice and of the English one, each applied the moment its slider
+// moves.
 
 #include <QDialog>
 
@@ -14,29 +15,44 @@ class QSlider;
 class VoiceSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    VoiceSettingsDialog(QWidget* owner, const QString& title, const VoiceSettings& settings);
+    VoiceSettingsDialog(QWidget* owner, const QString& title, const VoiceSettings& settings,
+                        const VoiceSettings& english = VoiceSettings{});
 
-    VoiceSettings settings() const;
+    VoiceSettings settings() const { return m_voices[0].settings(); }
     void setSettings(const VoiceSettings& settings);
+    VoiceSettings englishSettings() const { return m_voices[1].settings(); }
+    void setEnglishSettings(const VoiceSettings& settings);
 
-    QSlider* rateSlider() const { return m_rate; }
-    QSlider* pitchSlider() const { return m_pitch; }
-    QSlider* volumeSlider() const { return m_volume; }
+    QSlider* rateSlider() const { return m_voices[0].rate; }
+    QSlider* pitchSlider() const { return m_voices[0].pitch; }
+    QSlider* volumeSlider() const { return m_voices[0].volume; }
+    QSlider* englishRateSlider() const { return m_voices[1].rate; }
+    QSlider* englishVolumeSlider() const { return m_voices[1].volume; }
 
 Q_SIGNALS:
     void settingsChanged(const VoiceSettings& settings);
+    void englishSettingsChanged(const VoiceSettings& settings);
     void previewRequested();
+    void englishPreviewRequested();
 
 private:
+    // The three sliders of one voice with their value labels.
+    struct VoiceRows {
+        QSlider* rate = nullptr;
+        QSlider* pitch = nullptr;
+        QSlider* volume = nullptr;
+        QLabel* rateValue = nullptr;
+        QLabel* pitchValue = nullptr;
+        QLabel* volumeValue = nullptr;
+        VoiceSettings settings() const;
+        void show(const VoiceSettings& v);
+    };
     QSlider* addRow(QGridLayout* grid, int row, const QString& caption, int min, int max, QLabel*& valueLabel);
-    void changed();
+    void addVoice(QGridLayout* grid, int firstRow, VoiceRows& rows);
+    void load(int voice, const VoiceSettings& settings);
+    void changed(int voice);
 
-    QSlider* m_rate = nullptr;
-    QSlider* m_pitch = nullptr;
-    QSlider* m_volume = nullptr;
-    QLabel* m_rateValue = nullptr;
-    QLabel* m_pitchValue = nullptr;
-    QLabel* m_volumeValue = nullptr;
+    VoiceRows m_voices[2];  // Japanese, English
     bool m_loading = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "consolestate.h"
+#include "driveview.h"
 
 class QWidget;
 
@@ -52,6 +53,8 @@ public:
 
     // The controls take the state's values without reporting them back.
     virtual void showState(const ConsoleState& state) = 0;
+    // The "運行" group shows the drive, again without reporting its values back.
+    virtual void showDrive(const DriveView& view) = 0;
 
     // The window: made ready before it is shown, shown in front, placed at the bottom
     // right of the primary screen or with its frame at a place (pixels), enabled or not;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dispdata.h"
 
+#include "bilingual.h"
 #include "paths.h"
 
 QString ticketDateText(const QDate& date) {
@@ -86,14 +87,22 @@ DispError DispData(const DispContext& ctx, int n) {
     ctx.panel.processEvents();
 
     // 6. Stop name; the first stop of a route never carries "次は".
+    //    With an English name and the option on, the line shows it in turn.
     const qint16 m = ctx.options.tsugiwaMode.index;
+    const QString english = englishLineText(ctx.route, ctx.options.bilingual, n);
+    const auto name = [&] {
+        if (english.isEmpty())
+            ctx.panel.setChimei(table.stopName(n));
+        else
+            ctx.panel.setChimeiAlternating(table.stopName(n), english, ctx.options.bilingual.lineSeconds * 1000);
+    };
     if (n == 1) {
         ctx.panel.setTsugiwaMode(0);
-        ctx.panel.setChimei(table.stopName(n));
+        name();
         ctx.panel.setTsugiwaMode(m);
     } else {
         ctx.panel.setTsugiwaMode(m);
-        ctx.panel.setChimei(table.stopName(n));
+        name();
     }
     return {};
 }

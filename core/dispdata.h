@@ -10,6 +10,7 @@
 #include "host.h"
 #include "optionvalues.h"
 #include "panelport.h"
+#include "routefile.h"
 #include "value.h"
 
 // mm-dd-yyyy, the date text of tickets and of the kept route-setting date.
@@ -33,6 +34,7 @@ struct DispContext {
     ConsolePort& preview;         // the ticket preview
     const Clock& clock;
     int firstTicket = 1;          // the ticket of cell 1: 1, or 25, 49 … on later pages
+    const RouteFile* route = nullptr;  // the route file, when read: the English names
 };
 
 // Shows row n (1..DataCount). On an overflow of the late-night doubling it stops at that

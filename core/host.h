@@ -32,8 +32,9 @@ public:
 class SpeechEngine {
 public:
     virtual ~SpeechEngine() = default;
-    // Starts speaking and returns while the speech goes on.
-    virtual void speak(const QString& text) = 0;
+    // Starts speaking and returns while the speech goes on; a non-empty English text
+    // follows in the English voice, as part of the same speech.
+    virtual void speak(const QString& text, const QString& english) = 0;
     // Ends any speech in progress; harmless when silent.
     virtual void stop() = 0;
     // -1 when the last speak could not be spoken, else 0.

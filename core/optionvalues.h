@@ -113,6 +113,43 @@ struct LookOptions {
     bool operator==(const LookOptions&) const = default;
 };
 
+// The drive of a trip on its timetable ("運行" on the control panel), kept in the settings
+// file's extension block (version 2).
+inline constexpr int DriveSpeedCount = 5;  // ×1, ×2, ×5, ×10, ×60
+inline constexpr int DriveSoonSecondsMin = 5, DriveSoonSecondsMax = 300, DriveSoonSecondsDefault = 30;
+inline constexpr int DriveIntervalMin = 10, DriveIntervalMax = 120, DriveIntervalDefault = 30;
+
+struct DriveOptions {
+    qint16 speed = 0;  // 0..4: ×1, ×2, ×5, ×10, ×60
+    qint16 soon = 0;   // "まもなく、<stop>です。" before each arrival: 0 off, 1 on
+    qint16 soonSeconds = DriveSoonSecondsDefault;          // that many seconds of timetable time before
+    qint16 intervalSeconds = DriveIntervalDefault;         // between stops when the route has no times
+    bool operator==(const DriveOptions&) const = default;
+};
+
+// The control socket (an option of its own), kept in the extension block (version 2).
+struct ControlOptions {
+    qint16 enabled = 0;  // 0 off, 1 on
+    bool operator==(const ControlOptions&) const = default;
+};
+
+// English beside Japanese: the stop name in English on the line in turn with the Japanese
+// one, and an English announcement after each Japanese one, for stops with an English name.
+// Kept in the extension block (version 3).
+inline constexpr int BilingualSecondsMin = 1, BilingualSecondsMax = 30, BilingualSecondsDefault = 3;
+inline constexpr int BilingualTemplateBytes = 160;  // UTF-8, each template's room in the block
+inline constexpr char16_t BilingualNextDefault[] = u"The next stop is {name_en}.";
+inline constexpr char16_t BilingualBoundDefault[] = u"This bus is bound for {headsign_en}.";
+
+struct BilingualOptions {
+    qint16 line = 0;    // "英語の停名を交互に表示": 0 off, 1 on
+    qint16 speech = 0;  // "英語の放送も行う": 0 off, 1 on
+    qint16 lineSeconds = BilingualSecondsDefault;  // each language's time on the line when it fits
+    QString nextTemplate = QString::fromUtf16(BilingualNextDefault);    // a stop's announcement
+    QString boundTemplate = QString::fromUtf16(BilingualBoundDefault);  // the first stop's
+    bool operator==(const BilingualOptions&) const = default;
+};
+
 struct OptionValues {
     QString fareFolder;          // "運賃データ(*.hy3)のあるフォルダー："
     QString announcementFolder;  // "放送用データ(*****Tp.csv)のあるフォルダー："
@@ -122,5 +159,8 @@ struct OptionValues {
     PreviewOptions preview;
     LookOptions look;
     TicketOptions tickets;  // kept in the settings file's extension block
+    DriveOptions drive;     // kept in the extension block too
+    ControlOptions control; // kept in the extension block too
+    BilingualOptions bilingual;  // kept in the extension block too
     bool operator==(const OptionValues&) const = default;
 };

@@ -66,6 +66,9 @@ public:
     virtual qint16 tsugiwaMode() const = 0;
     virtual void setTsugiwaMode(qint16 mode) = 0;
     virtual void setChimei(const QString& text) = 0;
+    // The text and an alternate in turn (each a pass, or stillMs when it fits), until the
+    // next text; the alternate without "次は".
+    virtual void setChimeiAlternating(const QString& text, const QString& alternate, int stillMs) = 0;
     virtual void setLineLook(const LineLook& look) = 0;
     virtual void setScroll(int speed, int waitMs) = 0;
 

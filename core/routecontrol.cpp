@@ -3,6 +3,7 @@
 
 #include "farefile.h"
 #include "paths.h"
+#include "routefile.h"
 
 QString RouteControl::routeText(const RouteEntry& e, int mode) {
     if (mode == 1)
@@ -35,7 +36,8 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket()}, n);
+    const RouteFile* route = m.sim.routeFile.status == RouteFileStatus::Read ? &m.sim.routeFile.route : nullptr;
+    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket(), route}, n);
 }
 
 void RouteControl::applyLayout(bool cellsChanged) {
@@ -154,6 +156,9 @@ void RouteControl::RouteReset(int mode) {
     }
     route.KeitouText = keitou;
     route.StartKukan = kukan;
+    // The route file beside the fare file, checked against the rows just read; a refused
+    // one leaves the route to run by hand.
+    m.sim.routeFile = loadRouteFile(fareFolder, number, m.sim.io.table, route.DataCount);
     commitAnnouncements(tapeResult, std::move(tape), number + QStringLiteral("tp.csv"));
 
     const qint16 keptMode = m.panel.tsugiwaMode();
@@ -185,6 +190,8 @@ void RouteControl::finishReset(qint16 keptMode) {
     applyLayout();
     show(route.DataIndex + 1);
     release();
+    if (m.watcher)
+        m.watcher->routeSet();
 }
 
 void RouteControl::DataStep(int direction) {

@@ -34,6 +34,13 @@ struct RouteEntry {
 
 inline constexpr int LampTestMs = 3000;
 
+// Told when a route setting is over: the new route's first stop is shown.
+class RouteWatcher {
+public:
+    virtual ~RouteWatcher() = default;
+    virtual void routeSet() = 0;
+};
+
 // Stepping the fare data as the announcement controls need it, with the busy state that
 // keeps other requests out while an announcement waits for its cue sound.
 class FareStepper {
@@ -57,6 +64,7 @@ public:
         PanelPort& panel;
         ConsolePort& console;  // route entry, step buttons, announcement group, preview
         Host host;
+        RouteWatcher* watcher = nullptr;  // the drive, when there is one
     };
     explicit RouteControl(const Parts& parts) : m(parts) {}
 
@@ -79,6 +87,8 @@ public:
 
     // Whether "表示消去" is pressed: the panel stays blank until it is released.
     bool displayCleared() const { return m_cleared; }
+    // Whether the last announcement load made the announcements usable.
+    bool announcementsUsable() const { return m_tapeUsable; }
 
     // Pages of tickets on the "24枠・ページ切替" layout: the page up (from 0), how many the
     // route takes, and the ticket of cell 1. Each page stays up for the option's seconds;

@@ -9,9 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "faretable.h"
+
 inline constexpr int RouteFileVersion = 1;
 inline constexpr qint64 MaxRouteFileBytes = 1024 * 1024;
 inline constexpr char RouteFileFormat[] = "zelmora-route";
+// The latest time a file may hold: the service day's 30-hour clock ends at 29:59:59, the
+// morning after.
+inline constexpr int MaxRouteTime = 30 * 3600 - 1;
 
 struct RouteStop {
     QString name;     // as in the fare file
@@ -54,3 +59,24 @@ struct RouteFileRead {
 // Reads a route file's bytes; anything unknown, of the wrong type or out of order is an
 // error naming its line.
 RouteFileRead readRouteFile(const QByteArray& bytes);
+
+// Why the route's stops are not the fare file's rows 1..rows one for one (their count, or
+// the first row whose name differs), or an empty text.
+QString routeFileMismatch(const RouteFile& route, const FareTable& table, int rows);
+
+enum class RouteFileStatus {
+    None,     // no route file beside the fare file
+    Read,     // read, and its stops are the fare file's rows
+    Refused,  // damaged or not the fare file's route: see message
+};
+
+struct RouteFileLoad {
+    RouteFileStatus status = RouteFileStatus::None;
+    RouteFile route;   // when read
+    QString fileName;  // "12.route.toml"
+    QString message;   // why it was refused, with the file's name
+};
+
+// The route file of route `number` in the folder, checked against the fare file just read
+// (its rows 1..rows).
+RouteFileLoad loadRouteFile(const QString& folder, const QString& number, const FareTable& table, int rows);

@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include "backlight.h"
+#include "bilingual.h"
 #include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
@@ -51,8 +52,9 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_console(ports.console),
       m_options(ports.options),
       m_settingsPath(std::move(settingsPath)),
-      m_route({sim, ports.panel, ports.console, m_host}),
-      m_tape(sim, m_host, ports.console, m_route) {}
+      m_route({sim, ports.panel, ports.console, m_host, &m_drive}),
+      m_tape(sim, m_host, ports.console, m_route),
+      m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
 
 Session::~Session() = default;
 
@@ -181,6 +183,8 @@ void Session::IniLoad() {
     SetCtrlDataInfo(r.ctrl);
     m_panel.SetFormInfo(r.form);
     SetProp();
+    // The drive's settings, restored with the options, on its group.
+    m_drive.show();
 }
 
 void Session::Option4_Click(int mode) {
@@ -254,8 +258,16 @@ void Session::showOptions() {
     m_panel.setWindowEnabled(true);
     m_console.setWindowEnabled(true);
     m_panel.setChimei(QString());
-    if (!m_route.displayCleared())
-        m_panel.setChimei(m_sim.io.table.stopName(m_sim.io.route.DataIndex + 1));
+    if (!m_route.displayCleared()) {
+        // The English name in turn as the options now say.
+        const int row = m_sim.io.route.DataIndex + 1;
+        const RouteFile* route = m_sim.routeFile.status == RouteFileStatus::Read ? &m_sim.routeFile.route : nullptr;
+        const QString english = englishLineText(route, m_sim.options.bilingual, row);
+        if (english.isEmpty())
+            m_panel.setChimei(m_sim.io.table.stopName(row));
+        else
+            m_panel.setChimeiAlternating(m_sim.io.table.stopName(row), english, m_sim.options.bilingual.lineSeconds * 1000);
+    }
 }
 
 QString Session::versionText(const QString& model, int year) {

@@ -14,6 +14,7 @@
 #include "optionsport.h"
 #include "panelport.h"
 #include "routecontrol.h"
+#include "routedrive.h"
 #include "simulation.h"
 #include "tapecontrol.h"
 
@@ -88,6 +89,9 @@ public:
 
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
+    // The drive ("運行"): play, pause, speed and its state, for the console and the
+    // control socket alike.
+    RouteDrive& drive() { return m_drive; }
     // Where the procedures report: the host's boxes, each after the start's pending
     // speech preparation.
     Reporter& reporter() { return m_boxes; }
@@ -122,6 +126,7 @@ private:
     QString m_settingsPath;
     RouteControl m_route;
     TapeControl m_tape;
+    RouteDrive m_drive;
     Stage m_stage = Stage::Idle;
     ConsoleLoad m_consoleLoad = ConsoleLoad::NotLoaded;
 };

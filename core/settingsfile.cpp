@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -178,15 +179,44 @@ void visitFields(R& r, V& v) {
         visitCell(v, n, int(i) + 1, r.cells[i]);
 }
 
-// Walks the extension block's payload fields, numbered on after section 11. V also has a
-// layout member (number, name, field).
+// Walks the extension block's payload fields of a version, numbered on after section 11:
+// version 1's, then each later version's after them. V also has a layout member (number,
+// name, field).
 template <class R, class V>
-void visitExtension(R& r, V& v) {
+void visitExtension(R& r, V& v, int version = SettingsExtensionVersion) {
     int n = FirstExtensionField;
     v.layout(n++, "tickets.layout", r.options.tickets.layout);
     v.i16(n++, "tickets.page_seconds", r.options.tickets.pageSeconds, Limits{PageSecondsMin, PageSecondsMax});
     for (size_t i = 0; i < r.moreCells.size(); ++i)
         visitCell(v, n, SettingsCellCount + int(i) + 1, r.moreCells[i]);
+    if (version < 2)
+        return;
+    auto& d = r.options.drive;
+    v.i16(n++, "drive.speed", d.speed, Limits{0, DriveSpeedCount - 1});
+    v.i16(n++, "drive.soon", d.soon, Check);
+    v.i16(n++, "drive.soon_seconds", d.soonSeconds, Limits{DriveSoonSecondsMin, DriveSoonSecondsMax});
+    v.i16(n++, "drive.interval_seconds", d.intervalSeconds, Limits{DriveIntervalMin, DriveIntervalMax});
+    v.i16(n++, "control.enabled", r.options.control.enabled, Check);
+    if (version < 3)
+        return;
+    auto& b = r.options.bilingual;
+    v.i16(n++, "bilingual.line", b.line, Check);
+    v.i16(n++, "bilingual.speech", b.speech, Check);
+    v.i16(n++, "bilingual.line_seconds", b.lineSeconds, Limits{BilingualSecondsMin, BilingualSecondsMax});
+    v.fixedText(n++, "bilingual.template_next", b.nextTemplate, QString::fromUtf16(BilingualNextDefault));
+    v.fixedText(n++, "bilingual.template_bound", b.boundTemplate, QString::fromUtf16(BilingualBoundDefault));
+}
+
+// A text in a field of BilingualTemplateBytes: its UTF-8 cut at a character boundary.
+QByteArray fixedTextBytes(const QString& t) {
+    QByteArray bytes = t.toUtf8();
+    if (bytes.size() > BilingualTemplateBytes) {
+        qsizetype cut = BilingualTemplateBytes;
+        while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return bytes;
 }
 
 // The values as the dump prints them.
@@ -196,7 +226,7 @@ QString quotedText(const QString& t) { return QLatin1Char('"') + t + QLatin1Char
 QString layoutText(TicketLayout layout) { return ticketLayoutName(layout); }
 
 // CRC-32 of IEEE 802.3 (reflected 0xEDB88320, as zlib's crc32), bit by bit: the block is
-// 158 bytes.
+// under 200 bytes.
 quint32 crc32(const char* data, qsizetype size) {
     quint32 crc = 0xFFFFFFFFu;
     for (qsizetype i = 0; i < size; ++i) {
@@ -210,9 +240,17 @@ quint32 crc32(const char* data, qsizetype size) {
 constexpr char ExtensionTag[4] = {'Z', 'M', 'E', 'X'};
 constexpr int ExtensionHeader = 4 + 2 + 4;
 
-bool extensionIsDefault(const SettingsRecord& r) {
+// The lowest version of the block that holds every extension value off its default; 0
+// when all are default (no block).
+int extensionVersionFor(const SettingsRecord& r) {
+    if (!(r.options.bilingual == BilingualOptions{}))
+        return 3;
+    if (!(r.options.drive == DriveOptions{}) || !(r.options.control == ControlOptions{}))
+        return 2;
     const auto zero = [](const DegitCellInfo& c) { return c == DegitCellInfo{}; };
-    return r.options.tickets == TicketOptions{} && std::all_of(r.moreCells.begin(), r.moreCells.end(), zero);
+    if (!(r.options.tickets == TicketOptions{}) || !std::all_of(r.moreCells.begin(), r.moreCells.end(), zero))
+        return 1;
+    return 0;
 }
 
 struct Writer {
@@ -229,6 +267,11 @@ struct Writer {
     }
     void color(int n, const char* name, const qint32& v) { i32(n, name, v); }
     void layout(int n, const char* name, const TicketLayout& v) { i16(n, name, qint16(v)); }
+    void fixedText(int, const char*, const QString& t, const QString&) {
+        QByteArray bytes = fixedTextBytes(t);
+        bytes.append(BilingualTemplateBytes - bytes.size(), '\0');
+        out.append(bytes);
+    }
     void text(int n, const char* name, const QString& t) {
         QByteArray bytes = sjis::encodeLossy(t);
         // The count has 16 bits: a longer text is cut at a character boundary.
@@ -248,12 +291,12 @@ struct Writer {
     }
 };
 
-void appendExtension(QByteArray& out, const SettingsRecord& r) {
+void appendExtension(QByteArray& out, const SettingsRecord& r, int version) {
     Writer w;
     w.out.append(ExtensionTag, 4);
-    w.i16(0, "", qint16(SettingsExtensionVersion));
-    w.i32(0, "", qint32(SettingsExtensionPayload));
-    visitExtension(r, w);
+    w.i16(0, "", qint16(version));
+    w.i32(0, "", qint32(settingsExtensionPayload(version)));
+    visitExtension(r, w, version);
     w.i32(0, "", qint32(crc32(w.out.constData(), w.out.size())));
     out.append(w.out);
 }
@@ -266,6 +309,10 @@ struct Reader {
     SettingsReadResult result;
     QList<SettingsField>* fields = nullptr;
     std::optional<int> badLayout;  // a layout number outside the layouts, as read
+    // In the extension block a number outside its field's limits is brought into them,
+    // and said so in `clamped`.
+    bool clamp = false;
+    QStringList clamped;
 
     bool take(int n, const char* name, qint64 size) {
         if (!result.ok)
@@ -288,10 +335,20 @@ struct Reader {
         if (fields)
             fields->append(SettingsField{n, QString::fromUtf8(name), at, value});
     }
-    void i16(int n, const char* name, qint16& v, Limits = Int16) {
+    void i16(int n, const char* name, qint16& v, Limits limits = Int16) {
         if (!take(n, name, 2))
             return;
         v = qFromLittleEndian<qint16>(in.constData() + pos);
+        if (clamp && (v < limits.lo || v > limits.hi)) {
+            const qint16 inRange = qint16(qBound(limits.lo, qint64(v), limits.hi));
+            clamped << QStringLiteral("%1 %2 が %3 から %4 の外にあります。%5 として読みます")
+                           .arg(QString::fromUtf8(name))
+                           .arg(v)
+                           .arg(limits.lo)
+                           .arg(limits.hi)
+                           .arg(inRange);
+            v = inRange;
+        }
         note(n, name, pos, numberText(v));
         pos += 2;
     }
@@ -319,6 +376,22 @@ struct Reader {
         note(n, name, pos, layoutText(v));
         pos += 2;
     }
+    void fixedText(int n, const char* name, QString& t, const QString& fallback) {
+        if (!take(n, name, BilingualTemplateBytes))
+            return;
+        QByteArray bytes = in.mid(pos, BilingualTemplateBytes);
+        const qsizetype end = bytes.indexOf('\0');
+        if (end >= 0)
+            bytes.truncate(end);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        t = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            clamped << QStringLiteral("%1 が UTF-8 ではありません。既定の文として読みます").arg(QString::fromUtf8(name));
+            t = fallback;
+        }
+        note(n, name, pos, quotedText(t));
+        pos += BilingualTemplateBytes;
+    }
     void text(int n, const char* name, QString& t) {
         const qint64 at = pos;
         if (!take(n, name, 2))
@@ -332,8 +405,9 @@ struct Reader {
     }
 };
 
-// Why the bytes from `at` on are no sound extension block, or an empty text.
-QString extensionProblem(const QByteArray& in, qint64 at) {
+// Why the bytes from `at` on are no sound extension block, or an empty text with the
+// block's version in `version`.
+QString extensionProblem(const QByteArray& in, qint64 at, int& version) {
     const qint64 left = in.size() - at;
     if (left < 4)
         return QStringLiteral("セクション 11 の後の %1 バイトは拡張ブロックには足りません").arg(left);
@@ -341,17 +415,15 @@ QString extensionProblem(const QByteArray& in, qint64 at) {
         return QStringLiteral("セクション 11 の後のバイトは拡張ブロックではありません（ZMEX の印がありません）");
     if (left < ExtensionHeader)
         return QStringLiteral("拡張ブロックが見出しの途中で切れています");
-    const int version = qFromLittleEndian<quint16>(in.constData() + at + 4);
-    if (version != SettingsExtensionVersion)
+    version = qFromLittleEndian<quint16>(in.constData() + at + 4);
+    const int payload = settingsExtensionPayload(version);
+    if (payload == 0)
         return QStringLiteral("拡張ブロックの版 %1 はこのプログラムの知らない版です").arg(version);
     const qint64 length = qFromLittleEndian<quint32>(in.constData() + at + 6);
     if (length > left - ExtensionHeader - 4)
         return QStringLiteral("拡張ブロックの長さ %1 がファイルの終わりを越えています").arg(length);
-    if (length != SettingsExtensionPayload)
-        return QStringLiteral("拡張ブロックの長さ %1 が版 %3 の %2 バイトではありません")
-            .arg(length)
-            .arg(SettingsExtensionPayload)
-            .arg(SettingsExtensionVersion);
+    if (length != payload)
+        return QStringLiteral("拡張ブロックの長さ %1 が版 %3 の %2 バイトではありません").arg(length).arg(payload).arg(version);
     const qint64 checked = ExtensionHeader + length;
     if (qFromLittleEndian<quint32>(in.constData() + at + checked) != crc32(in.constData() + at, checked))
         return QStringLiteral("拡張ブロックのチェックサムが中身と合いません");
@@ -362,43 +434,42 @@ QString extensionProblem(const QByteArray& in, qint64 at) {
 // values when it is sound, else the defaults. The fields read go to `fields` when given.
 void readExtension(const QByteArray& in, qint64 at, SettingsRecord& record, SettingsReadResult& result,
                    QList<SettingsField>* fields) {
-    SettingsRecord defaults;
-    record.options.tickets = defaults.options.tickets;
-    record.moreCells = defaults.moreCells;
+    const SettingsRecord defaults;
+    const auto takeExtension = [&record](const SettingsRecord& from) {
+        record.options.tickets = from.options.tickets;
+        record.options.drive = from.options.drive;
+        record.options.control = from.options.control;
+        record.options.bilingual = from.options.bilingual;
+        record.moreCells = from.moreCells;
+    };
+    takeExtension(defaults);
     result.end = at;
     if (at == in.size())
         return;
     result.extension = SettingsExtension::Ignored;
-    result.extensionNote = extensionProblem(in, at);
+    int version = 0;
+    result.extensionNote = extensionProblem(in, at, version);
     if (!result.extensionNote.isEmpty())
         return;
+    // The fields of the block's version; a later version's keep their defaults.
     SettingsRecord scratch;
     QList<SettingsField> read;
     Reader r(in);
     r.pos = at + ExtensionHeader;
     r.fields = &read;
-    visitExtension(scratch, r);
+    r.clamp = true;
+    visitExtension(scratch, r, version);
     if (r.badLayout) {
         result.extensionNote = QStringLiteral("拡張ブロックのレイアウト %1 は 0 から %2 のどれでもありません")
                                    .arg(*r.badLayout)
                                    .arg(TicketLayoutCount - 1);
         return;
     }
-    qint16& seconds = scratch.options.tickets.pageSeconds;
-    if (seconds < PageSecondsMin || seconds > PageSecondsMax) {
-        const qint16 clamped = qBound(qint16(PageSecondsMin), seconds, qint16(PageSecondsMax));
-        result.extensionNote = QStringLiteral("tickets.page_seconds %1 が %2 から %3 の外にあります。%4 として読みます")
-                                   .arg(seconds)
-                                   .arg(PageSecondsMin)
-                                   .arg(PageSecondsMax)
-                                   .arg(clamped);
-        seconds = clamped;
-        read[1].value = numberText(clamped);  // the field after the layout
-    }
-    record.options.tickets = scratch.options.tickets;
-    record.moreCells = scratch.moreCells;
+    result.extensionNote = r.clamped.join(QStringLiteral("。"));
+    takeExtension(scratch);
     result.extension = SettingsExtension::Read;
-    result.end = at + SettingsExtensionSize;
+    result.extensionVersion = version;
+    result.end = at + settingsExtensionSize(version);
     if (fields)
         fields->append(read);
 }
@@ -412,6 +483,7 @@ struct Lister {
     void color(int n, const char* name, const qint32& v) { add(n, name, colorText(v)); }
     void layout(int n, const char* name, const TicketLayout& v) { add(n, name, layoutText(v)); }
     void text(int n, const char* name, const QString& t) { add(n, name, quotedText(t)); }
+    void fixedText(int n, const char* name, const QString& t, const QString&) { add(n, name, quotedText(t)); }
 };
 
 // Sets the one field of its number from a value text.
@@ -523,6 +595,19 @@ struct Setter {
         // As the file will hold it: look-alikes mapped.
         t = sjis::decode(e.bytes);
     }
+    void fixedText(int n, const char* name, QString& t, const QString&) {
+        if (!mine(n))
+            return;
+        const qsizetype size = value.toUtf8().size();
+        if (size > BilingualTemplateBytes) {
+            problem = QStringLiteral("%1 に入るのは UTF-8 で %2 バイトまでです（%3 ではなく）")
+                          .arg(fieldText(n, name))
+                          .arg(BilingualTemplateBytes)
+                          .arg(size);
+            return;
+        }
+        t = value;
+    }
 };
 
 }  // namespace
@@ -530,8 +615,8 @@ struct Setter {
 QByteArray encodeSettings(const SettingsRecord& record) {
     Writer w;
     visitFields(record, w);
-    if (!extensionIsDefault(record))
-        appendExtension(w.out, record);
+    if (const int version = extensionVersionFor(record))
+        appendExtension(w.out, record, version);
     return w.out;
 }
 

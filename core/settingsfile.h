@@ -47,6 +47,7 @@ struct SettingsReadResult {
     // Only when sections 1 to 11 were read whole:
     SettingsExtension extension = SettingsExtension::None;
     QString extensionNote;  // why the block was ignored, or what in it was clamped
+    int extensionVersion = 0;  // the version of a sound block, else 0
     qint64 end = 0;         // the bytes taken: to the end of section 11, or of a sound block
 };
 

@@ -11,6 +11,7 @@
 #include "faretable.h"
 #include "host.h"
 #include "optionvalues.h"
+#include "routefile.h"
 
 struct Simulation {
     DataIo io;                      // fare table, route state, KeptDate
@@ -18,4 +19,5 @@ struct Simulation {
     ConsoleState console;           // the control panel's own controls
     AnnouncementData announcements; // announcement table, SpeechAvailable
     CustomColors CustColors{};      // the colour picker's custom colours
+    RouteFileLoad routeFile;        // the current route's route file, as read at its setting
 };

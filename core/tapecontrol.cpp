@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tapecontrol.h"
 
+#include "bilingual.h"
+
 TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper)
     : m_sim(sim), m_host(host), m_group(console), m_route(stepper) {}
 
@@ -28,7 +30,7 @@ void TapeControl::TapeSpeak(qint32 i) {
     if (!m_engine)
         return;
     m_engine->stop();
-    m_engine->speak(m_sim.announcements.table.Text(i));
+    m_engine->speak(m_sim.announcements.table.Text(i), englishFor(i));
     if (m_engine->status() == -1)
         m_engine->stop();
 }
@@ -69,8 +71,23 @@ void TapeControl::TapeBack(std::function<void()> done) {
     cueThenSpeak(false, std::move(done));
 }
 
+QString TapeControl::englishFor(qint32 i) const {
+    const RouteFileLoad& file = m_sim.routeFile;
+    if (file.status != RouteFileStatus::Read)
+        return {};
+    // The stop the panel shows once the press is over: the row after (or before) the one
+    // shown now when the announcement steps the fares, else the one shown now.
+    const RouteState& route = m_sim.io.route;
+    int row = route.DataIndex + 1;
+    if (m_sim.announcements.table.StepFlag(i) == 1)
+        row += m_speakingForward ? 1 : -1;
+    row = qBound(1, row, qMax(1, int(route.DataCount)));
+    return englishAnnouncement(&file.route, m_sim.options.bilingual, row);
+}
+
 void TapeControl::cueThenSpeak(bool forward, std::function<void()> done) {
-    auto speak = m_life.guard([this, done = std::move(done)] {
+    auto speak = m_life.guard([this, forward, done = std::move(done)] {
+        m_speakingForward = forward;
         TapeSpeak(m_sim.announcements.table.Current);
         if (done)
             done();
@@ -99,16 +116,21 @@ void TapeControl::TapeAdjust(QWidget* owner) {
 
 void TapeControl::TapeRelease() { m_engine.reset(); }
 
-void TapeControl::step(bool forward) {
+void TapeControl::step(bool forward, std::function<void()> done) {
     if (m_route.busy())
         return;
     m_route.hold();
-    auto afterSpeech = m_life.guard([this, forward] {
+    auto afterSpeech = m_life.guard([this, forward, done = std::move(done)] {
         const AnnouncementTable& t = m_sim.announcements.table;
-        if (t.StepFlag(t.Current) == 1)
-            m_route.stepFor(forward ? 1 : 0, [this] { m_route.release(); });
-        else
+        const auto over = [this, done] {
             m_route.release();
+            if (done)
+                done();
+        };
+        if (t.StepFlag(t.Current) == 1)
+            m_route.stepFor(forward ? 1 : 0, over);
+        else
+            over();
     });
     if (forward)
         TapeNext(afterSpeech);
@@ -117,6 +139,14 @@ void TapeControl::step(bool forward) {
 }
 
 void TapeControl::NextClicked() { step(true); }
+void TapeControl::NextFor(std::function<void()> done) { step(true, std::move(done)); }
+
+void TapeControl::say(const QString& text) {
+    if (!m_engine)
+        return;
+    m_engine->stop();
+    m_engine->speak(text, QString());
+}
 void TapeControl::BackClicked() { step(false); }
 void TapeControl::StopClicked() { TapeStop(); }
 void TapeControl::AdjustClicked(QWidget* owner) { TapeAdjust(owner); }

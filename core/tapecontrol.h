@@ -38,6 +38,11 @@ public:
     void NextClicked();  // "送り"
     void BackClicked();  // "戻し"
     void StopClicked();  // "■"
+    // "送り" as the drive gives it: `done` runs when the press is over (its step too), not
+    // at all while another setting or step holds the fare data.
+    void NextFor(std::function<void()> done);
+    // Speaks a text of the program's own (the drive's "まもなく"), ending any speech first.
+    void say(const QString& text);
     void AdjustClicked(QWidget* owner);  // "調整"
 
     SpeechEngine* engine() const { return m_engine.get(); }
@@ -46,7 +51,9 @@ public:
 
 private:
     QString cueSound(bool forward) const;
-    void step(bool forward);
+    // The English announcement that follows row i's, or empty.
+    QString englishFor(qint32 i) const;
+    void step(bool forward, std::function<void()> done = {});
     // The current row's cue sound (slot "S3" forward, "S2" back), then its speech, then done.
     void cueThenSpeak(bool forward, std::function<void()> done);
     // The pre-announcement cue on the slot, then `then` (at once, or when a synchronous
@@ -58,5 +65,6 @@ private:
     ConsolePort& m_group;  // its announcement group
     FareStepper& m_route;
     std::unique_ptr<SpeechEngine> m_engine;
+    bool m_speakingForward = true;  // the press whose row TapeSpeak speaks
     Lifetime m_life;
 };

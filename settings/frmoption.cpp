@@ -397,6 +397,17 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     //    layout, the page time is held to 1..30 s.
     v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
     v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
+    // The drive's settings and the control socket's switch have no control here: kept as
+    // they are, for the console and the socket to read.
+    v.drive = s.drive;
+    v.control = s.control;
+    // The English line and announcements: checks are 0 or 1, the seconds held to 1..30.
+    v.bilingual.line = s.bilingual.line ? 1 : 0;
+    v.bilingual.speech = s.bilingual.speech ? 1 : 0;
+    v.bilingual.lineSeconds =
+        static_cast<qint16>(qBound(BilingualSecondsMin, int(s.bilingual.lineSeconds), BilingualSecondsMax));
+    v.bilingual.nextTemplate = s.bilingual.nextTemplate;
+    v.bilingual.boundTemplate = s.bilingual.boundTemplate;
     loadControlsIfBuilt();
 
     // 9. The stored plugin; whether it loads does not matter here.

@@ -130,6 +130,7 @@ private:
     void buildPage4(QWidget* page);
     void buildPage5(QWidget* page);
     QWidget* buildSoundSubPage(QWidget* parent, int which);
+    QWidget* buildEnglishSpeechPage(QWidget* parent);
 
     // Binding a control to its value: the control writes every change through (unless
     // the controls are being loaded) and the loaders set it from the value.
@@ -179,6 +180,12 @@ private:
     // "ページ切替": how long a page stays up, 1..30 s; usable while "24枠・ページ切替" is
     // chosen, like its caption m_lblPageSeconds.
     QSpinBox* m_spnPageSeconds = nullptr;
+    QCheckBox* m_chkEnglishLine = nullptr;     // "英語の停名を交互に表示"
+    QSpinBox* m_spnEnglishSeconds = nullptr;
+    QPushButton* m_optEnglishSpeech = nullptr;  // the sound page's third toggle
+    QCheckBox* m_chkEnglishSpeech = nullptr;   // "英語の放送も行う"
+    QLineEdit* m_txtEnglishNext = nullptr;
+    QLineEdit* m_txtEnglishBound = nullptr;
     QLabel* m_lblPageSeconds = nullptr;
     // Page 1.
     QCheckBox* m_Check1 = nullptr;         // "整理券番号自動表示機能を使用": ticket-number labels on

@@ -291,6 +291,22 @@ void frmOption::buildPage3(QWidget* page) {
     bindColor(m_Command9[2], [](OptionValues& v) -> qint32& { return v.look.tsugiwaColor; });
     bindList(m_Combo5, [](OptionValues& v) -> ListIndex& { return v.look.tsugiwaFontMode; });
     bindCheck(check5, [](OptionValues& v) -> qint16& { return v.look.tsugiwaBold; });
+
+    // English names, for routes whose route file has them.
+    QGroupBox* english = frame(page, QStringLiteral("英語の停名（経路ファイルに英語名のある停留所）"), unitRect(120, 4290, 7755, 660));
+    english->setObjectName(QStringLiteral("englishLineGroup"));
+    m_chkEnglishLine = checkBox(english, QStringLiteral("chkEnglishLine"), QStringLiteral("英語の停名を交互に表示"), unitRect(180, 285, 3600, 300));
+    QLabel* seconds = label(english, QStringLiteral("収まる停名の表示時間："), unitRect(3900, 315, 2250, 240));
+    m_spnEnglishSeconds = new QSpinBox(english);
+    m_spnEnglishSeconds->setObjectName(QStringLiteral("spnEnglishSeconds"));
+    m_spnEnglishSeconds->setGeometry(unitRect(6150, 270, 900, 315));
+    m_spnEnglishSeconds->setRange(BilingualSecondsMin, BilingualSecondsMax);
+    m_spnEnglishSeconds->setSuffix(QStringLiteral("秒"));
+    m_spnEnglishSeconds->setValue(BilingualSecondsDefault);
+    m_spnEnglishSeconds->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    seconds->setBuddy(m_spnEnglishSeconds);
+    bindCheck(m_chkEnglishLine, [](OptionValues& v) -> qint16& { return v.bilingual.line; });
+    bindSpin(m_spnEnglishSeconds, [](OptionValues& v) -> qint16& { return v.bilingual.lineSeconds; });
 }
 
 void frmOption::buildPage4(QWidget* page) {
@@ -305,12 +321,14 @@ void frmOption::buildPage4(QWidget* page) {
     // The two toggles in front of the sub-pages: "送り・戻し時のサウンド..." is Option5 1.
     m_Option5[1] = new QPushButton(QStringLiteral("送り・戻し時のサウンド..."), page);
     m_Option5[0] = new QPushButton(QStringLiteral("放送前のサウンド..."), page);
+    m_optEnglishSpeech = new QPushButton(QStringLiteral("英語の放送..."), page);
     m_Option5[1]->setGeometry(unitRect(180, 975, 2700, 300));
     m_Option5[0]->setGeometry(unitRect(2940, 975, 2250, 300));
+    m_optEnglishSpeech->setGeometry(unitRect(5250, 975, 1800, 300));
     auto* toggles = new QButtonGroup(this);
-    for (int i = 0; i < 2; ++i) {
-        QPushButton* b = m_Option5[static_cast<size_t>(i)];
-        b->setObjectName(indexed("Option5", i));
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = i < 2 ? m_Option5[static_cast<size_t>(i)] : m_optEnglishSpeech;
+        b->setObjectName(i < 2 ? indexed("Option5", i) : QStringLiteral("optEnglishSpeech"));
         b->setCheckable(true);
         b->setAutoDefault(false);
         toggles->addButton(b);
@@ -320,8 +338,10 @@ void frmOption::buildPage4(QWidget* page) {
     m_soundPages->setGeometry(unitRect(120, 1320, 7755, 3180));
     m_soundPages->addWidget(buildSoundSubPage(m_soundPages, 0));
     m_soundPages->addWidget(buildSoundSubPage(m_soundPages, 1));
+    m_soundPages->addWidget(buildEnglishSpeechPage(m_soundPages));
     connect(m_Option5[1], &QPushButton::clicked, this, [this] { m_soundPages->setCurrentIndex(0); });
     connect(m_Option5[0], &QPushButton::clicked, this, [this] { m_soundPages->setCurrentIndex(1); });
+    connect(m_optEnglishSpeech, &QPushButton::clicked, this, [this] { m_soundPages->setCurrentIndex(2); });
     m_Option5[1]->setChecked(true);
     m_soundPages->setCurrentIndex(0);
     label(page, QStringLiteral("「放送前のサウンド」再生時は、停名のスクロールが停止することがありますので、あらかじめご了承ください。"),
@@ -340,6 +360,27 @@ void frmOption::buildPage4(QWidget* page) {
     bindList(m_Combo1, [](OptionValues& v) -> ListIndex& { return v.sound.stepColumn; });
     bindOptions<2>(m_Option7, [](OptionValues& v) -> OptionGroup<2>& { return v.sound.announcePlaying; });
     bindOptions<2>({m_Option2[2], m_Option2[3]}, [](OptionValues& v) -> OptionGroup<2>& { return v.sound.announceChoice; });
+}
+
+// Sub-page 2: an English announcement after each Japanese one, from two templates.
+QWidget* frmOption::buildEnglishSpeechPage(QWidget* parent) {
+    auto* sub = new QGroupBox(QStringLiteral("英語の放送：※経路ファイルに英語名のある停留所だけが対象です。"), parent);
+    sub->setObjectName(QStringLiteral("englishSounds"));
+    m_chkEnglishSpeech = checkBox(sub, QStringLiteral("chkEnglishSpeech"), QStringLiteral("英語の放送も行う"), unitRect(120, 300, 4500, 300));
+    label(sub, QStringLiteral("停留所の放送："), unitRect(120, 795, 1800, 240));
+    m_txtEnglishNext = textBox(sub, QStringLiteral("txtEnglishNext"), unitRect(1920, 750, 5730, 315));
+    label(sub, QStringLiteral("始発の放送："), unitRect(120, 1215, 1800, 240));
+    m_txtEnglishBound = textBox(sub, QStringLiteral("txtEnglishBound"), unitRect(1920, 1170, 5730, 315));
+    for (QLineEdit* box : {m_txtEnglishNext, m_txtEnglishBound})
+        box->setMaxLength(BilingualTemplateBytes / 3);  // fits the settings file whatever its letters
+    label(sub,
+          QStringLiteral("{name_en} は次の停留所の英語名、{headsign_en} は行き先の英語名に置き換わります。"
+                         "英語の声の速さ・高さ・音量は放送グループの「調整」で設定します。"),
+          unitRect(120, 1620, 7530, 660), true);
+    bindCheck(m_chkEnglishSpeech, [](OptionValues& v) -> qint16& { return v.bilingual.speech; });
+    bindText(m_txtEnglishNext, [](OptionValues& v) -> QString& { return v.bilingual.nextTemplate; });
+    bindText(m_txtEnglishBound, [](OptionValues& v) -> QString& { return v.bilingual.boundTemplate; });
+    return sub;
 }
 
 // Sub-page 0 "送り・戻し時のサウンド" (stepping) or 1, the one beginning "放送前のサウンド："

@@ -326,6 +326,10 @@ QString japaneseNumber(QStringView digits) {
     return out;
 }
 
+QString englishSpeechMarkup(const QString& text) {
+    return QStringLiteral("<speak><voice name=\"en\">") + xmlEscaped(text) + QStringLiteral("</voice></speak>");
+}
+
 QString speechMarkup(const QString& reading) {
     static const QString latinExtras = QStringLiteral(" ,.!?'-:;");
     QString out = QStringLiteral("<speak>");

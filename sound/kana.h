@@ -63,6 +63,8 @@ QString japaneseNumber(QStringView digits);
 // The synthesiser's SSML for a reading: runs of Latin words go to the English voice,
 // everything else stays with the Japanese one.
 QString speechMarkup(const QString& reading);
+// The synthesiser's SSML for an English text: all of it in the English voice.
+QString englishSpeechMarkup(const QString& text);
 
 // The MeCab dictionary folder the program uses (IPA dictionary in UTF-8).
 QString defaultDictionaryDir();

@@ -23,7 +23,10 @@ VoiceSettings VoiceSettings::bounded() const {
     return v;
 }
 
-VoiceSettings readVoiceSettings(const QString& path) {
+namespace {
+
+// The settings of one voice: the keys with the prefix ("" Japanese, "en." English).
+VoiceSettings readVoice(const QString& path, const QByteArray& prefix) {
     VoiceSettings v;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -40,20 +43,33 @@ VoiceSettings readVoiceSettings(const QString& path) {
         const int value = line.mid(eq + 1).trimmed().toInt(&ok);
         if (!ok)
             continue;
-        if (key == "rate") v.rate = value;
-        else if (key == "pitch") v.pitch = value;
-        else if (key == "volume") v.volume = value;
+        if (key == prefix + "rate") v.rate = value;
+        else if (key == prefix + "pitch") v.pitch = value;
+        else if (key == prefix + "volume") v.volume = value;
     }
     return v.bounded();
 }
 
-bool writeVoiceSettings(const QString& path, const VoiceSettings& settings) {
+QString voiceLines(const VoiceSettings& v, const QString& prefix) {
+    return QStringLiteral("%4rate=%1\n%4pitch=%2\n%4volume=%3\n").arg(v.rate).arg(v.pitch).arg(v.volume).arg(prefix);
+}
+
+}  // namespace
+
+VoiceSettings readVoiceSettings(const QString& path) { return readVoice(path, ""); }
+
+VoiceSettings readEnglishVoiceSettings(const QString& path) { return readVoice(path, "en."); }
+
+bool writeVoiceSettings(const QString& path, const VoiceSettings& settings, const VoiceSettings& english) {
     const VoiceSettings v = settings.bounded();
+    const VoiceSettings en = english.bounded();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text =
-        QStringLiteral("rate=%1\npitch=%2\nvolume=%3\n").arg(v.rate).arg(v.pitch).arg(v.volume).toUtf8();
+    QString lines = voiceLines(v, QString());
+    if (en != VoiceSettings{})
+        lines += voiceLines(en, QStringLiteral("en."));
+    const QByteArray text = lines.toUtf8();
     if (f.write(text) != text.size()) {
         f.cancelWriting();
         return false;
@@ -79,6 +95,7 @@ std::unique_ptr<JapaneseSpeech> JapaneseSpeech::create(const SpeechConfig& confi
     // probes the sound cards, which takes longer than the rest of the start together.
     engine->m_settingsPath = config.settingsPath;
     engine->setVoice(readVoiceSettings(config.settingsPath));
+    engine->setEnglishVoice(readEnglishVoiceSettings(config.settingsPath));
     engine->m_worker = std::make_unique<SdlThread>([e = engine.get()] { e->work(); });
     return engine;
 }
@@ -135,7 +152,28 @@ QStringList JapaneseSpeech::pieces(const QString& reading) {
     return cut;
 }
 
-void JapaneseSpeech::speak(const QString& text) {
+QStringList JapaneseSpeech::englishPieces(const QString& text) {
+    QStringList cut;
+    QString current;
+    for (const QChar c : text) {
+        current += c;
+        if (QStringLiteral(".!?").contains(c) && current.trimmed().size() >= MinPieceChars) {
+            cut << current.trimmed();
+            current.clear();
+        } else if (current.size() >= MaxPieceChars) {
+            const qsizetype blank = current.lastIndexOf(QLatin1Char(' '));
+            const qsizetype at = blank > 0 ? blank : current.size();
+            cut << current.left(at).trimmed();
+            current = current.mid(at);
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        cut << current.trimmed();
+    cut.removeAll(QString());
+    return cut;
+}
+
+void JapaneseSpeech::speak(const QString& text, const QString& english) {
     m_speakCalledAt = std::chrono::steady_clock::now();
     stop();
     m_status = 0;
@@ -143,11 +181,16 @@ void JapaneseSpeech::speak(const QString& text) {
     // one bounded piece at a time, so a long text neither blocks the caller nor holds
     // more than a piece of sound, and stop() ends it between two pieces.
     m_lastReading = m_reader->read(text);
-    if (m_lastReading.trimmed().isEmpty())
+    QList<Piece> job;
+    for (const QString& p : pieces(m_lastReading))
+        job.append({p, false});
+    for (const QString& p : englishPieces(english))
+        job.append({p, true});
+    if (job.isEmpty())
         return;  // nothing to say
     {
         const std::lock_guard lock(m_mutex);
-        m_job = pieces(m_lastReading);
+        m_job = std::move(job);
         m_jobGeneration = m_generation;
         m_working = true;
     }
@@ -156,9 +199,9 @@ void JapaneseSpeech::speak(const QString& text) {
 
 void JapaneseSpeech::work() {
     while (true) {
-        QStringList job;
+        QList<Piece> job;
         quint64 generation = 0;
-        VoiceSettings voice;
+        VoiceSettings voice, voiceEn;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_quit || !m_job.isEmpty(); });
@@ -167,6 +210,7 @@ void JapaneseSpeech::work() {
             job.swap(m_job);
             generation = m_jobGeneration;
             voice = m_voice;
+            voiceEn = m_voiceEn;
         }
         if (!ensureAudio()) {
             m_status = -1;
@@ -174,11 +218,13 @@ void JapaneseSpeech::work() {
         }
         SdlAudio* const audio = m_audio.load();
         bool first = true;
-        for (const QString& piece : job) {
+        for (const Piece& piece : job) {
             if (generation != m_generation.load())
                 break;
+            const VoiceSettings& v = piece.english ? voiceEn : voice;
+            const QString markup = piece.english ? englishSpeechMarkup(piece.text) : speechMarkup(piece.text);
             std::vector<qint16> pcm;
-            if (!m_synth->synthesize(speechMarkup(piece), voice.rate, voice.pitch, pcm)) {
+            if (!m_synth->synthesize(markup, v.rate, v.pitch, pcm)) {
                 m_status = -1;
                 break;
             }
@@ -200,6 +246,9 @@ void JapaneseSpeech::work() {
             }
             freeChunk();
             m_chunk = chunk;
+            // The two voices share the channel: each piece plays at its own voice's volume.
+            if (voiceEn.volume != voice.volume)
+                audio->setVolume(m_channel, v.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
             if (!audio->play(m_channel, m_chunk, !first)) {
                 m_status = -1;
                 break;
@@ -246,6 +295,11 @@ void JapaneseSpeech::setVoice(const VoiceSettings& settings) {
         audio->setVolume(m_channel, m_voice.volume * MIX_MAX_VOLUME / VoiceSettings::MaxVolume);
 }
 
+void JapaneseSpeech::setEnglishVoice(const VoiceSettings& settings) {
+    const std::lock_guard lock(m_mutex);
+    m_voiceEn = settings.bounded();
+}
+
 std::optional<std::chrono::steady_clock::time_point> JapaneseSpeech::firstSoundAt() const {
     // Only the current speech's sound counts, not what an earlier one left on the channel.
     SdlAudio* audio = m_audio.load();
@@ -256,4 +310,6 @@ std::optional<std::chrono::steady_clock::time_point> JapaneseSpeech::firstSoundA
 
 QString JapaneseSpeech::previewText() { return QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。"); }
 
-bool JapaneseSpeech::saveVoice() const { return writeVoiceSettings(m_settingsPath, m_voice); }
+QString JapaneseSpeech::englishPreviewText() { return QStringLiteral("The next stop is Shiyakusho-mae."); }
+
+bool JapaneseSpeech::saveVoice() const { return writeVoiceSettings(m_settingsPath, voice(), englishVoice()); }

@@ -37,11 +37,15 @@ struct VoiceSettings {
     bool operator==(const VoiceSettings&) const = default;
 };
 
-// Voice settings file: UTF-8 lines "rate=175", "pitch=50", "volume=100". Missing or
-// unreadable values read as their defaults; out-of-range values are brought into range.
+// Voice settings file: UTF-8 lines "rate=175", "pitch=50", "volume=100" for the Japanese
+// voice, and "en.rate=…", "en.pitch=…", "en.volume=…" for the English one (written only
+// when off their defaults, so a file without English settings stays as it was). Missing
+// or unreadable values read as their defaults; out-of-range values are brought into range.
 VoiceSettings readVoiceSettings(const QString& path);
+VoiceSettings readEnglishVoiceSettings(const QString& path);
 // Writes through a temporary file, so a failed write leaves the old file whole.
-bool writeVoiceSettings(const QString& path, const VoiceSettings& settings);
+bool writeVoiceSettings(const QString& path, const VoiceSettings& settings,
+                        const VoiceSettings& english = VoiceSettings{});
 // The program's file: beside the settings file (the program's folder when it may be
 // written, else the user's configuration folder), the executable's base name + ".voice".
 QString voiceSettingsPath();
@@ -60,8 +64,9 @@ public:
     ~JapaneseSpeech();
 
     // Reads the text and returns; the speech is synthesised and played on the engine's
-    // own thread, piece by piece.
-    void speak(const QString& text);
+    // own thread, piece by piece. A non-empty English text follows it in the English
+    // voice, as part of the same speech (stop ends both).
+    void speak(const QString& text, const QString& english = {});
     // Ends the speech in progress at once (and whatever of it is not yet synthesised).
     void stop();
     // -1 when a piece of the last speech could not be synthesised or played.
@@ -75,6 +80,12 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_voice;
     }
+    // The English voice's settings, applied from its next piece on.
+    void setEnglishVoice(const VoiceSettings& settings);
+    VoiceSettings englishVoice() const {
+        const std::lock_guard lock(m_mutex);
+        return m_voiceEn;
+    }
     // Writes the voice settings to the engine's settings file; false when that failed.
     bool saveVoice() const;
     QString lastReading() const { return m_lastReading; }
@@ -84,9 +95,12 @@ public:
     std::optional<std::chrono::steady_clock::time_point> firstSoundAt() const;
 
     static QString previewText();  // spoken by the dialog's "試聴"
+    static QString englishPreviewText();
 
     // A reading cut into the pieces that are synthesised one after another.
     static QStringList pieces(const QString& reading);
+    // English text cut after its sentences, or at the last blank before the limit.
+    static QStringList englishPieces(const QString& text);
     static constexpr int MinPieceChars = 12;
     static constexpr int MaxPieceChars = 80;
 
@@ -104,14 +118,20 @@ private:
     std::atomic<SdlAudio*> m_audio{nullptr};
     int m_channel = -1;
     Mix_Chunk* m_chunk = nullptr;  // the piece on the channel, guarded by m_playMutex
+    // One piece of a speech: its text and whether the English voice speaks it.
+    struct Piece {
+        QString text;
+        bool english = false;
+    };
     VoiceSettings m_voice;
+    VoiceSettings m_voiceEn;
     QString m_settingsPath;
     std::atomic<qint32> m_status{0};
 
     mutable std::mutex m_mutex;  // m_job, m_jobGeneration, m_working, m_quit, m_voice
     std::mutex m_playMutex;      // starting or stopping a piece on the channel
     std::condition_variable m_wake;
-    QStringList m_job;           // pieces not yet taken by the worker
+    QList<Piece> m_job;          // pieces not yet taken by the worker
     quint64 m_jobGeneration = 0;
     std::atomic<quint64> m_generation{0};  // bumped by every stop: older pieces are dropped
     std::atomic<quint64> m_soundGeneration{~quint64(0)};  // the speech whose first piece plays

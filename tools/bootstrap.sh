@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the program, the tests and `make deb` need
-# (and `make dpkg` / `make debsrc`, the package from debian/).
+# (and `make dpkg` / `make debsrc`, the package from debian/). weston and Qt's Wayland
+# plugin are for the tests on a headless Wayland compositor.
 # Fast path: one dpkg-query over the list; apt-get runs only when something is missing.
 set -eu
 
@@ -18,7 +19,8 @@ fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins qt6-translations-l10n
 xvfb xauth xdotool imagemagick openbox sox
-dpkg-dev file appstream desktop-file-utils help2man
+weston qt6-wayland
+dpkg-dev file appstream desktop-file-utils help2man time
 debhelper lintian
 "
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTime>
 #include <QWindow>
 #include <cmath>
@@ -61,8 +62,14 @@ QFont labelFont(const QString& family, double pt) {
 }  // namespace
 
 Form1::Form1(HostLibrary& library, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_library(library) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_library(library),
+      m_desktopPlaces(desktopPlacesWindows()) {
     setObjectName(QStringLiteral("Form1"));
+    // Where the window's shape only limits where the mouse reaches it (Wayland), the cut
+    // corners are left unpainted on a translucent window: the shape shows as on X11.
+    if (m_desktopPlaces)
+        setAttribute(Qt::WA_TranslucentBackground);
     installWindowFaces();
     registerDigitFaces();
     chimei::installFontSubstitutes();
@@ -282,6 +289,9 @@ void Form1::paintEvent(QPaintEvent*) {
     // cut at the edges, a smaller one leaves the window's grey around it.
     QPainter p(this);
     const QRect panel = panelRect();
+    // The cut corners stay transparent where the shape does not cut the window (Wayland).
+    if (m_desktopPlaces && m_rounded && !m_fullScreen)
+        p.setClipRegion(roundShape());
     if (m_fullScreen)
         p.fillRect(rect(), Qt::black);
     p.fillRect(panel, kWindowGrey);
@@ -303,7 +313,7 @@ void Form1::paintEvent(QPaintEvent*) {
         p.drawImage(panel.topLeft(), m_face);
         return;
     }
-    p.setClipRect(panel);
+    p.setClipRect(panel, Qt::IntersectClip);
     if (m_scale == 1.0)
         p.drawImage(panel.topLeft(), m_picture);
     else
@@ -330,7 +340,10 @@ qreal Form1::largestZoomFitting(const QSize& area, int rows) {
 }
 
 qreal Form1::largestZoom() const {
-    return largestZoomFitting(screenAreaAt(frameGeometry().center()).size(), panelRows());
+    // A window that does not know its place knows its screen.
+    const QScreen* s = m_desktopPlaces ? screen() : nullptr;
+    const QRect area = s ? s->availableGeometry() : screenAreaAt(frameGeometry().center());
+    return largestZoomFitting(area.size(), panelRows());
 }
 
 void Form1::setZoom(qreal zoom) {
@@ -379,7 +392,8 @@ void Form1::setPanelFullScreen(bool on) {
         m_scale = m_zoom;
         m_origin = QPoint();
         setFixedSize(windowSizeAt(m_zoom));
-        move(m_normalPos);
+        if (!m_desktopPlaces)
+            move(m_normalPos);
         layoutPanel();
         if (m_rounded)
             setMask(roundShape());
@@ -481,7 +495,7 @@ QPoint Form1::onScreen(const QPoint& where) const {
 }
 
 void Form1::keepOnScreen() {
-    if (m_fullScreen)
+    if (m_fullScreen || m_desktopPlaces)
         return;
     const QPoint at = onScreen(pos());
     if (m_placing)
@@ -491,7 +505,18 @@ void Form1::keepOnScreen() {
     updateActions();
 }
 
+void Form1::placeAt(const QPoint& topLeft) {
+    if (m_desktopPlaces)
+        m_keptPlace = topLeft;
+    else
+        move(topLeft);
+}
+
 void Form1::showAt(const QPoint& where) {
+    if (m_desktopPlaces) {
+        show();
+        return;
+    }
     m_wanted = onScreen(where);
     m_placing = true;
     move(m_wanted);
@@ -527,6 +552,9 @@ void Form1::mousePressEvent(QMouseEvent* event) {
         m_dragging = false;
         return;
     }
+    // A window that cannot move itself is not followed either.
+    if (m_desktopPlaces)
+        return;
     // Without a window manager the system move is refused: follow the mouse ourselves.
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -574,11 +602,16 @@ void Form1::cellDoubleClicked(int k) {
 }
 
 FormInfo Form1::GetFormInfo() const {
-    const QPoint at = m_fullScreen ? m_normalPos : pos();
+    // Where the desktop places the window, the place it was given goes back unchanged.
+    const QPoint at = m_desktopPlaces ? m_keptPlace : m_fullScreen ? m_normalPos : pos();
     return {toUnits(at.x()), toUnits(at.y())};
 }
 
 void Form1::SetFormInfo(const FormInfo& info) {
+    if (m_desktopPlaces) {
+        m_keptPlace = QPoint(px(info.left), px(info.top));
+        return;
+    }
     // A place from another screen layout comes back on the screens there are now.
     const QPoint where = onScreen(QPoint(px(info.left), px(info.top)));
     if (m_fullScreen) {

@@ -84,8 +84,11 @@ public:
     QImage picture() const { return m_picture; }
     void setLabelColor(qint32 bgr);
 
+    // Moves the window's top left to a place; where the desktop places the window itself
+    // (desktopPlacesWindows), only keeps the place for the settings.
+    void placeAt(const QPoint& topLeft);
     // Shows the window at a place, putting it back there if the window manager places it
-    // elsewhere when it first maps it.
+    // elsewhere when it first maps it; where the desktop places the window, only shows it.
     void showAt(const QPoint& where);
     // The window pulled back onto the screens (pullOntoScreens), as when a screen goes.
     void keepOnScreen();
@@ -167,6 +170,9 @@ private:
     DegitCellInfo digitsOf(int k) const;
 
     HostLibrary& m_library;
+    // The desktop places the window (Wayland): the place given is kept for the settings.
+    const bool m_desktopPlaces;
+    QPoint m_keptPlace;
     int m_cells = StandardCells;
     std::array<M_DegitEm*, MaxPanelCells + 1> m_degit{};
     std::array<QLabel*, MaxPanelCells + 1> m_labels{};
@@ -239,6 +245,7 @@ private:
         qint16 tsugiwaMode() const override;
         void setTsugiwaMode(qint16 mode) override;
         void setChimei(const QString& text) override;
+        void setChimeiAlternating(const QString& text, const QString& alternate, int stillMs) override;
         void setLineLook(const LineLook& look) override;
         void setScroll(int speed, int waitMs) override;
         void useBuiltInPictures() override;
@@ -246,7 +253,7 @@ private:
         int showPictureFile(const QString& path) override;
         void processEvents() override;
         void prepareWindow() override;
-        void moveTo(const QPoint& topLeft) override { f.move(topLeft); }
+        void moveTo(const QPoint& topLeft) override { f.placeAt(topLeft); }
         void applyRoundShape() override { f.applyRoundShape(); }
         void repaintNow() override { f.repaint(); }
         void showAtPlace() override { f.showAt(f.pos()); }

@@ -68,6 +68,9 @@ void Form1::Port::restartClockIfVisible() {
 qint16 Form1::Port::tsugiwaMode() const { return static_cast<qint16>(f.m_chimei->TsugiwaMode()); }
 void Form1::Port::setTsugiwaMode(qint16 mode) { f.m_chimei->setTsugiwaMode(mode); }
 void Form1::Port::setChimei(const QString& text) { f.m_chimei->SetChimei(text); }
+void Form1::Port::setChimeiAlternating(const QString& text, const QString& alternate, int stillMs) {
+    f.m_chimei->SetChimeiAlternating(text, alternate, stillMs);
+}
 
 void Form1::Port::setLineLook(const LineLook& look) {
     ChimeiCtl_KX* c = f.m_chimei;

@@ -26,10 +26,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
 
 #include "controls/digit/digitrender.h"
+#include "core/optionvalues.h"
 #include "core/osinfo.h"
 #include "core/report.h"
 #include "core/units.h"
@@ -130,7 +132,8 @@ frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, Q
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_reporter(reporter),
       m_plugins(plugins),
-      m_farePanel(farePanel) {
+      m_farePanel(farePanel),
+      m_desktopPlaces(desktopPlacesWindows()) {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -145,7 +148,7 @@ frmCtl::frmCtl(Reporter& reporter, TicketPlugins& plugins, QWidget* farePanel, Q
 }
 
 void frmCtl::keepOnScreen() {
-    if (m_placePoll)
+    if (m_placePoll || m_desktopPlaces)
         return;  // the place being kept is pulled on as it is kept
     const QPoint at = pullOntoScreens(frameGeometry(), screenAreas());
     if (at != pos())
@@ -402,7 +405,7 @@ void frmCtl::buildPreview() {
     // The ticket preview area, right of the console; seen only in the wide state.
     m_previewArea = new QWidget(this);
     m_previewArea->setGeometry(px(5370), 0, px(OuterWide - FrameBorder) - px(5370) - 4, px(ClientH));
-    label(m_previewArea, QStringLiteral("整理券プレビュー"), QRect(0, 3, 200, 16), Qt::white, face(kPGothicFace, 9));
+    m_previewHeading = label(m_previewArea, QStringLiteral("整理券プレビュー"), QRect(0, 3, 170, 16), Qt::white, face(kPGothicFace, 9));
     // The picture shows its image (painted through the event filter); the image is what
     // the plugin draws into and what "コピー(&C)" copies.
     auto* pic = m_previewPicture = new QWidget(m_previewArea);
@@ -420,6 +423,119 @@ void frmCtl::buildPreview() {
     m_previewMenu = new QMenu(this);
     m_previewMenu->addAction(QStringLiteral("コピー(&C)"), this, &frmCtl::copyPreview);
     setPreviewSize(m_previewArea->width(), 120);
+    buildDrivePage();
+}
+
+void frmCtl::buildDrivePage() {
+    // The page button at the area's top right turns between the preview and the drive.
+    m_drivePageButton = new QPushButton(QStringLiteral("運行"), m_previewArea);
+    m_drivePageButton->setObjectName(QStringLiteral("drivePageButton"));
+    m_drivePageButton->setGeometry(m_previewArea->width() - 52, 1, 50, 19);
+    m_drivePageButton->setCheckable(true);
+    m_drivePageButton->setFocusPolicy(Qt::NoFocus);
+    m_drivePageButton->setToolTip(QStringLiteral("時刻表のとおりに運行します"));
+    connect(m_drivePageButton, &QPushButton::toggled, this, &frmCtl::showDrivePage);
+
+    auto* page = m_drivePage = new QWidget(m_previewArea);
+    page->setObjectName(QStringLiteral("drivePage"));
+    const int w = m_previewArea->width();
+    page->setGeometry(0, 0, w, m_previewArea->height());
+    label(page, QStringLiteral("運行"), QRect(0, 3, 100, 16), Qt::white, face(kPGothicFace, 9));
+    m_drivePageButton->raise();
+
+    m_drivePlay = new FaceButton(QStringLiteral("▶ 運行"), colorFromBgr(0x00C000), Qt::black, page);
+    m_drivePlay->setObjectName(QStringLiteral("drivePlay"));
+    m_drivePlay->setGeometry(0, 22, 86, 26);
+    m_drivePlay->setCheckable(true);
+    m_drivePlay->setFocusPolicy(Qt::NoFocus);
+    m_drivePlay->setFont(face(kPGothicFace, 9, true));
+    connect(m_drivePlay, &QPushButton::clicked, this, [this](bool on) {
+        if (!m_showingState)
+            Q_EMIT drivePlayToggled(on);
+    });
+    m_driveClock = label(page, QString(), QRect(92, 22, w - 94, 26), QColor(255, 128, 0), face(kGothicFaceName, 14.25));
+    m_driveClock->setObjectName(QStringLiteral("driveClock"));
+    m_driveClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    const QStringList speeds{QStringLiteral("×1"), QStringLiteral("×2"), QStringLiteral("×5"), QStringLiteral("×10"),
+                             QStringLiteral("×60")};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = m_driveSpeed[size_t(i)] = new FaceButton(speeds[i], QColor(212, 208, 200), Qt::black, page);
+        b->setGeometry(i * (w / 5), 52, w / 5 - 2, 22);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            if (!m_showingState)
+                Q_EMIT driveSpeedChosen(i);
+        });
+    }
+    m_driveSpeed[0]->setChecked(true);
+
+    m_driveSoon = new QCheckBox(QStringLiteral("まもなく"), page);
+    m_driveSoon->setGeometry(0, 78, 84, 22);
+    m_driveSoon->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+    m_driveSoon->setFocusPolicy(Qt::NoFocus);
+    m_driveSoon->setToolTip(QStringLiteral("到着の前に「まもなく、<停留所>です。」と放送します"));
+    m_driveSoonSeconds = new QSpinBox(page);
+    m_driveSoonSeconds->setGeometry(86, 78, 84, 22);
+    m_driveSoonSeconds->setRange(DriveSoonSecondsMin, DriveSoonSecondsMax);
+    m_driveSoonSeconds->setValue(DriveSoonSecondsDefault);
+    m_driveSoonSeconds->setSuffix(QStringLiteral(" 秒前"));
+    m_driveSoonSeconds->setFocusPolicy(Qt::ClickFocus);
+    const auto soonChanged = [this] {
+        if (!m_showingState)
+            Q_EMIT driveSoonChanged(m_driveSoon->isChecked(), m_driveSoonSeconds->value());
+    };
+    connect(m_driveSoon, &QCheckBox::toggled, this, soonChanged);
+    connect(m_driveSoonSeconds, &QSpinBox::valueChanged, this, soonChanged);
+
+    label(page, QStringLiteral("間隔"), QRect(0, 104, 40, 20), Qt::white, face(kPGothicFace, 9))
+        ->setToolTip(QStringLiteral("経路ファイルに時刻がないとき、この間隔で進みます"));
+    m_driveInterval = new QSpinBox(page);
+    m_driveInterval->setGeometry(86, 102, 84, 22);
+    m_driveInterval->setRange(DriveIntervalMin, DriveIntervalMax);
+    m_driveInterval->setValue(DriveIntervalDefault);
+    m_driveInterval->setSuffix(QStringLiteral(" 秒"));
+    m_driveInterval->setFocusPolicy(Qt::ClickFocus);
+    connect(m_driveInterval, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!m_showingState)
+            Q_EMIT driveIntervalChanged(v);
+    });
+
+    m_driveNote = label(page, QStringLiteral("系統を設定すると運行できます"), QRect(0, 127, w, m_previewArea->height() - 129),
+                        QColor(0xFF, 0xFF, 0xC0), face(kPGothicFace, 9));
+    m_driveNote->setObjectName(QStringLiteral("driveNote"));
+    m_driveNote->setWordWrap(true);
+    m_driveNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_drivePlay->setEnabled(false);
+    page->hide();
+}
+
+void frmCtl::showDrivePage(bool on) {
+    if (m_drivePageButton->isChecked() != on)
+        m_drivePageButton->setChecked(on);
+    m_drivePage->setVisible(on);
+    for (QWidget* w : {static_cast<QWidget*>(m_previewHeading), m_previewPicture, static_cast<QWidget*>(m_companyList)})
+        w->setVisible(!on);
+    m_drivePageButton->raise();
+}
+
+void frmCtl::showDrive(const DriveView& v) {
+    m_showingState = true;
+    const bool playing = v.state == DriveState::Playing;
+    m_drivePlay->setChecked(playing);
+    m_drivePlay->setText(playing ? QStringLiteral("❚❚ 一時停止") : QStringLiteral("▶ 運行"));
+    m_drivePlay->setEnabled(v.state == DriveState::Ready || playing);
+    if (v.speed >= 0 && v.speed < 5)
+        m_driveSpeed[size_t(v.speed)]->setChecked(true);
+    m_driveClock->setText(v.clock);
+    m_driveSoon->setChecked(v.soon);
+    m_driveSoonSeconds->setValue(v.soonSeconds);
+    m_driveInterval->setValue(v.intervalSeconds);
+    m_driveNote->setText(v.note);
+    m_driveNote->setToolTip(v.note);
+    m_showingState = false;
 }
 
 void frmCtl::setPreviewSize(int width, int height) {
@@ -454,7 +570,7 @@ void frmCtl::applyPreviewWidth() {
     setFixedSize(px(outer - FrameBorder), px(ClientH));
     // A console at the screen's right edge (where the start puts it) would open its
     // preview beyond the edge: a window that no longer fits moves left by what it grew.
-    if (!isVisible() || width() <= oldWidth)
+    if (!isVisible() || width() <= oldWidth || m_desktopPlaces)
         return;
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
@@ -511,6 +627,14 @@ bool frmCtl::keypadInFront() const {
 }
 
 bool frmCtl::eventFilter(QObject* watched, QEvent* event) {
+    // The panel is shown: the console waiting for it follows once the panel is on screen.
+    if (watched == m_farePanel && event->type() == QEvent::Show) {
+        m_farePanel->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            show();
+            raise();
+        });
+    }
     // While the company list is open its keys are the list's (Return chooses a company):
     // the console's shortcuts, where Return would start a route setting, rest meanwhile,
     // and until the key that closed the list has been handled.
@@ -570,12 +694,21 @@ void frmCtl::sliderChanged(int which) {
 }
 
 void frmCtl::placeAtBottomRight(const QRect& area) {
+    if (m_desktopPlaces) {
+        // The place the corner would be, kept for the settings: nothing waits for a frame.
+        m_keptPlace = QPoint(area.right() + 1 - frameGeometry().width(), area.bottom() + 1 - frameGeometry().height());
+        return;
+    }
     m_anchorArea = area;
     m_wantedTopLeft.reset();
     keepPlaceForAWhile();
 }
 
 void frmCtl::placeFrameAt(const QPoint& topLeft) {
+    if (m_desktopPlaces) {
+        m_keptPlace = topLeft;
+        return;
+    }
     m_anchorArea = QRect();
     m_wantedTopLeft = topLeft;
     keepPlaceForAWhile();

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QShortcut;
 class QSlider;
+class QSpinBox;
 class QTimer;
 class Reporter;
 
@@ -73,11 +74,29 @@ public:
     void placeAtBottomRight(const QRect& area);
     // Puts the window's frame at a place, and again once the window manager has framed it.
     void placeFrameAt(const QPoint& topLeft);
+    // The frame's place; where the desktop places the window itself (desktopPlacesWindows),
+    // the place last given, as the settings keep it.
+    QPoint place() const { return m_desktopPlaces ? m_keptPlace : pos(); }
     // The window pulled back onto the screens (pullOntoScreens), as when a screen goes.
     void keepOnScreen();
 
     // The controls take the state's values, reporting none of them back.
     void showState(const ConsoleState& state);
+
+    // The "運行" page of the ">>" area, in place of the ticket preview while its button is
+    // down: play/pause, the speeds, the trip's clock, "まもなく" with its seconds, the fixed
+    // interval and a note on how the route drives. showDrive reports nothing back.
+    void showDrive(const DriveView& view);
+    void showDrivePage(bool on);
+    QPushButton* drivePageButton() const { return m_drivePageButton; }
+    QWidget* drivePage() const { return m_drivePage; }
+    QPushButton* drivePlayButton() const { return m_drivePlay; }
+    std::array<QPushButton*, 5> driveSpeedButtons() const { return m_driveSpeed; }
+    QLabel* driveClock() const { return m_driveClock; }
+    QCheckBox* driveSoonBox() const { return m_driveSoon; }
+    QSpinBox* driveSoonSeconds() const { return m_driveSoonSeconds; }
+    QSpinBox* driveInterval() const { return m_driveInterval; }
+    QLabel* driveNote() const { return m_driveNote; }
 
     // Widgets, for tests and the start sequence.
     QPushButton* resetButton(int mode) const { return m_reset[mode]; }
@@ -120,6 +139,10 @@ Q_SIGNALS:
     void lateNightToggled(bool on);       // "深夜料金"
     void inputModeChanged(int mode);      // an input frame sent behind by a double-click
     void companyChanged(int index);       // the preview's company list, -1 none
+    void drivePlayToggled(bool play);     // "▶ 運行" / "❚❚ 一時停止"
+    void driveSpeedChosen(int index);     // 0..4: ×1, ×2, ×5, ×10, ×60
+    void driveSoonChanged(bool on, int seconds);
+    void driveIntervalChanged(int seconds);
     void optionsRequested();              // "設定..."
     void versionRequested();              // "ﾊﾞｰｼﾞｮﾝ"
     void quitStarted();                   // quit confirmed: before the keypad shapes go
@@ -142,6 +165,7 @@ private:
     void buildSliderFrame();        // sliders and "深夜料金"
     void buildDialogButtons();      // "設定...", "ﾊﾞｰｼﾞｮﾝ"
     void buildPreview();            // ">>" and the ticket preview area
+    void buildDrivePage();          // the "運行" page of that area
     void sliderChanged(int which);
     // The preview picture's size, in pixels, with the company list placed under it.
     void setPreviewSize(int width, int height);
@@ -159,6 +183,9 @@ private:
     bool m_wantSteps = false, m_wantClear = false, m_wantInput = true, m_wantSliders = true;
     bool m_wantGroup = false, m_wantTapeButtons = false;
     bool m_quitting = false;
+    // The desktop places the window (Wayland): the place given is kept for the settings.
+    const bool m_desktopPlaces;
+    QPoint m_keptPlace;
     QRect m_anchorArea;  // while valid, the frame is kept at its bottom right corner
     std::optional<QPoint> m_wantedTopLeft;  // while set, the frame is kept there
     QTimer* m_placePoll = nullptr;
@@ -191,6 +218,16 @@ private:
     QImage m_previewImage;
     QComboBox* m_companyList = nullptr;
     QMenu* m_previewMenu = nullptr;
+    QLabel* m_previewHeading = nullptr;
+    QPushButton* m_drivePageButton = nullptr;
+    QWidget* m_drivePage = nullptr;
+    QPushButton* m_drivePlay = nullptr;
+    std::array<QPushButton*, 5> m_driveSpeed{};
+    QLabel* m_driveClock = nullptr;
+    QCheckBox* m_driveSoon = nullptr;
+    QSpinBox* m_driveSoonSeconds = nullptr;
+    QSpinBox* m_driveInterval = nullptr;
+    QLabel* m_driveNote = nullptr;
 
     // What the core asks of the console, on the console's controls (frmctlport.cpp).
     class Port final : public ConsolePort {
@@ -215,11 +252,12 @@ private:
         void clearCompanyList() override;
         void addCompanies(const QStringList& names) override;
         void showState(const ConsoleState& state) override { c.showState(state); }
+        void showDrive(const DriveView& view) override { c.showDrive(view); }
         void prepareWindow() override;
         void showRaised() override;
         void placeAtBottomRight() override;
         void placeFrameAt(const QPoint& topLeft) override { c.placeFrameAt(topLeft); }
-        QPoint place() const override { return c.pos(); }
+        QPoint place() const override { return c.place(); }
         void setWindowEnabled(bool on) override { c.setEnabled(on); }
         QWidget* dialogOwner() override { return &c; }
 

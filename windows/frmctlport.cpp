@@ -85,6 +85,13 @@ void frmCtl::Port::prepareWindow() {
 }
 
 void frmCtl::Port::showRaised() {
+    // Where the desktop stacks the windows itself, the one shown last comes in front, and a
+    // window stays above its parent only when the parent is on screen first: the console
+    // follows the panel there.
+    if (c.m_desktopPlaces && c.m_farePanel && !c.m_farePanel->isVisible()) {
+        c.m_farePanel->installEventFilter(&c);
+        return;
+    }
     c.show();
     c.raise();
 }

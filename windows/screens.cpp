@@ -6,6 +6,10 @@
 #include <QScreen>
 #include <QTimer>
 
+bool desktopPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QList<QRect> screenAreas() {
     QList<QRect> areas;
     for (const QScreen* s : QGuiApplication::screens())

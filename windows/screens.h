@@ -8,6 +8,10 @@
 #include <QRect>
 #include <functional>
 
+// Whether the desktop places the windows itself and a window cannot be moved by the
+// program (native Wayland): the start's corners and the places kept in the settings are
+// then not applied, and nothing waits for a window manager to frame a window.
+bool desktopPlacesWindows();
 // Every screen's available area (without task bars and docks), in the windows' units.
 QList<QRect> screenAreas();
 // The available area of the screen at a point, or of the primary screen when none is there.

@@ -36,6 +36,8 @@ ChimeiCtl_KX::ChimeiCtl_KX(QWidget* parent) : QWidget(parent) {
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrame(true); });
+    m_altTimer.setSingleShot(true);
+    connect(&m_altTimer, &QTimer::timeout, this, &ChimeiCtl_KX::checkAlternation);
 }
 
 ChimeiCtl_KX::~ChimeiCtl_KX() = default;
@@ -43,6 +45,55 @@ ChimeiCtl_KX::~ChimeiCtl_KX() = default;
 // ---- methods
 
 void ChimeiCtl_KX::SetChimei(const QString& text) {
+    m_alt = Alternation{};
+    m_altTimer.stop();
+    showText(text);
+}
+
+void ChimeiCtl_KX::SetChimeiAlternating(const QString& text, const QString& alternate, int stillMs) {
+    if (alternate.isEmpty() || text.isEmpty())
+        return SetChimei(text);
+    m_alt = Alternation{true, {text, alternate}, std::max(stillMs, kFrameMs), 0, 0};
+    showAlternatePhase(0);
+}
+
+void ChimeiCtl_KX::showAlternatePhase(int phase) {
+    m_alt.phase = phase;
+    if (phase == 0) {
+        showText(m_alt.texts[0]);
+    } else {
+        // The alternate is laid out without the prefix; the stored mode stays as it is.
+        const int mode = m_tsugiwaMode;
+        m_tsugiwaMode = 0;
+        showText(m_alt.texts[1]);
+        m_tsugiwaMode = mode;
+    }
+    scheduleAlternation();
+}
+
+void ChimeiCtl_KX::scheduleAlternation() {
+    qint64 left = m_alt.stillMs;
+    if (isScrolling()) {
+        // To the end of the pass under way and its pause.
+        const ScrollPos pos = scrollPosition();
+        left = pos.pass >= 1 ? 0
+               : pos.paused  ? pos.pauseLeft
+                             : stepsToLeave(pos.x, m_surface.width(), m_speed) + std::max(m_scrollStartWait, 0);
+    }
+    m_alt.dueMs = m_clock->nowMs() + left;
+    m_altTimer.start(static_cast<int>(std::clamp<qint64>(left, 0, 1 << 30)));
+}
+
+void ChimeiCtl_KX::checkAlternation() {
+    if (!m_alt.active)
+        return;
+    if (m_clock->nowMs() >= m_alt.dueMs)
+        showAlternatePhase(1 - m_alt.phase);
+    else
+        m_altTimer.start(static_cast<int>(std::min<qint64>(m_alt.dueMs - m_clock->nowMs(), 1 << 30)));
+}
+
+void ChimeiCtl_KX::showText(const QString& text) {
     eraseSurface();
     if (text.isEmpty()) {
         redraw();
@@ -253,6 +304,8 @@ void ChimeiCtl_KX::setClock(const Clock* clock) {
     } else {
         m_clock = next;
     }
+    if (m_alt.active)
+        scheduleAlternation();
 }
 
 qint64 ChimeiCtl_KX::scrollSteps() const {
@@ -309,6 +362,8 @@ void ChimeiCtl_KX::retime(int newSpeed, int newWait) {
     m_scrollStartWait = newWait;
     if (changed && isScrolling())
         onFrame();
+    if (changed && m_alt.active && isScrolling())
+        scheduleAlternation();
 }
 
 void ChimeiCtl_KX::redraw() {

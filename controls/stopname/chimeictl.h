@@ -59,6 +59,10 @@ public:
     // Shows a text: still when it fits, else scrolling until the next text. The empty text
     // blanks the line but leaves a running scroll moving the blank surface.
     void SetChimei(const QString& text);
+    // Shows the text and the alternate in turn until the next text: each for one full pass
+    // and its pause when it scrolls, else for stillMs; the alternate without the prefix.
+    // An empty alternate shows the text alone, as SetChimei does.
+    void SetChimeiAlternating(const QString& text, const QString& alternate, int stillMs);
     // Repaints the dot surface from its image.
     void Refresh();
     // DrawDot40: draws one cell (a full-width character, or up to two half-width ones) as a
@@ -138,6 +142,14 @@ public:
     const chimei::TsugiwaDots& tsugiwaDots() const { return m_tsugiwa; }
     const chimei::SampleSurface& sampleSurface() const { return m_picture3; }  // Picture3
     bool frameTimerActive() const { return m_frameTimer.isActive(); }
+    // While two texts alternate: which one shows (0 the text, 1 the alternate) and the
+    // clock time at which the other one takes over.
+    bool isAlternating() const { return m_alt.active; }
+    int alternatePhase() const { return m_alt.phase; }
+    qint64 alternateDueMs() const { return m_alt.dueMs; }
+    // Shows the other text when its time has come on the control's clock (the timer calls
+    // it; tests on a manual clock call it after advancing the clock).
+    void checkAlternation();
     // True while the presenter moves the line; then the left edge it last showed.
     bool isPresented() const { return m_presenting; }
     std::optional<int> presentedLeft() const;
@@ -160,6 +172,9 @@ protected:
 
 private:
     qint64 scrollSteps() const;
+    void showText(const QString& text);
+    void showAlternatePhase(int phase);
+    void scheduleAlternation();
     void eraseSurface();
     void startScroll();
     void stopScroll();
@@ -221,6 +236,17 @@ private:
     QList<DotStamp> m_stamps;
     QImage m_scaled;
     qreal m_scaledFor = 0;
+
+    // Two texts in turn (SetChimeiAlternating).
+    struct Alternation {
+        bool active = false;
+        QString texts[2];
+        int stillMs = 0;
+        int phase = 0;
+        qint64 dueMs = 0;
+    };
+    Alternation m_alt;
+    QTimer m_altTimer;
 
     // Declared after the clock it reads from its thread, so that it stops first.
     std::unique_ptr<chimei::LinePresenter> m_presenter;

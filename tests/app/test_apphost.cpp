@@ -71,7 +71,7 @@ void TestAppHost::speechEngineSpeaks() {
     AppHost app(AppHost::soundModuleCandidates(), {}, where);
     auto engine = app.host().speech.createEngine();
     QVERIFY2(engine, "the Japanese speech engine must start (MeCab, espeak-ng, audio output)");
-    engine->speak(QStringLiteral("次は、市役所前です。"));
+    engine->speak(QStringLiteral("次は、市役所前です。"), QString());
     QCOMPARE(engine->status(), 0);
     engine->stop();
 }

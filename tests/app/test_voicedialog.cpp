@@ -33,6 +33,9 @@ void TestVoiceDialog::voiceDialogAppliesAtOnceAndPersists() {
         parent = dialog->parentWidget();
         dialog->volumeSlider()->setValue(40);
         dialog->rateSlider()->setValue(250);
+        // The English voice's own sliders change the English voice alone.
+        dialog->englishRateSlider()->setValue(120);
+        dialog->englishVolumeSlider()->setValue(90);
         volumeWhileOpen = engine->voice().volume;
         rateWhileOpen = engine->voice().rate;
         dialog->accept();
@@ -48,6 +51,7 @@ void TestVoiceDialog::voiceDialogAppliesAtOnceAndPersists() {
     QVERIFY(again);
     QCOMPARE(again->voice().volume, 40);
     QCOMPARE(again->voice().rate, 250);
+    QCOMPARE(again->englishVoice(), (VoiceSettings{120, VoiceSettings::DefaultPitch, 90}));
 }
 
 QTEST_MAIN(TestVoiceDialog)

@@ -14,8 +14,8 @@ namespace {
 struct RecordingPanel : StubPorts {
     QMap<int, Value>& cells = panel.values;
     ConsoleState state;  // "深夜料金" and the chosen company
-    DispContext on(const DataIo& io, const OptionValues& options, const Clock& clock) {
-        return {io, options, state, panel, console, clock};
+    DispContext on(const DataIo& io, const OptionValues& options, const Clock& clock, const RouteFile* route = nullptr) {
+        return {io, options, state, panel, console, clock, 1, route};
     }
 };
 
@@ -169,25 +169,37 @@ void TestPanelUpdate::overflowStopsAtTheCell() {
 void TestPanelUpdate::stopNamePrefix_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("english");  // -1 no route file; 0 the English line off; 1 on
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("row 1 never with the prefix")
-        << 1 << 2 << QStringList{"tsugiwa 0", "chimei 停留所1", "tsugiwa 2"};
-    QTest::newRow("row 2 with the prefix") << 2 << 2 << QStringList{"tsugiwa 2", "chimei 停留所2"};
-    QTest::newRow("row 2, small は") << 2 << 1 << QStringList{"tsugiwa 1", "chimei 停留所2"};
+        << 1 << 2 << -1 << QStringList{"tsugiwa 0", "chimei 停留所1", "tsugiwa 2"};
+    QTest::newRow("row 2 with the prefix") << 2 << 2 << -1 << QStringList{"tsugiwa 2", "chimei 停留所2"};
+    QTest::newRow("row 2, small は") << 2 << 1 << -1 << QStringList{"tsugiwa 1", "chimei 停留所2"};
     // At first start no prefix entry is chosen; the line itself turns -1 into 0.
-    QTest::newRow("no entry chosen") << 3 << -1 << QStringList{"tsugiwa -1", "chimei 停留所3"};
+    QTest::newRow("no entry chosen") << 3 << -1 << -1 << QStringList{"tsugiwa -1", "chimei 停留所3"};
+    // English names in turn, for 3 s each when they fit.
+    QTest::newRow("English: row 1, the name alone")
+        << 1 << 2 << 1 << QStringList{"tsugiwa 0", "chimei 停留所1 | Stop One 3000 ms", "tsugiwa 2"};
+    QTest::newRow("English: row 2, Next") << 2 << 2 << 1 << QStringList{"tsugiwa 2", "chimei 停留所2 | Next Stop Two 3000 ms"};
+    QTest::newRow("English: a stop without one") << 3 << 2 << 1 << QStringList{"tsugiwa 2", "chimei 停留所3"};
+    QTest::newRow("English names, the option off") << 2 << 2 << 0 << QStringList{"tsugiwa 2", "chimei 停留所2"};
 }
 
 void TestPanelUpdate::stopNamePrefix() {
     QFETCH(int, row);
     QFETCH(int, mode);
+    QFETCH(int, english);
     QFETCH(QStringList, calls);
     DataIo io = fixtureRoute();
     OptionValues options;
     options.tsugiwaMode.index = static_cast<qint16>(mode);
+    options.bilingual.line = english == 1;
+    RouteFile route;
+    for (const char* en : {"Stop One", "Stop Two", "", "Stop Four"})
+        route.stops.push_back(RouteStop{{}, {}, QString::fromUtf8(en), {}, {}, {}});
     RecordingPanel panel;
     FixedClock clock;
-    QVERIFY(DispData(panel.on(io, options, clock), row).ok());
+    QVERIFY(DispData(panel.on(io, options, clock, english >= 0 ? &route : nullptr), row).ok());
     QStringList names = panel.log.filter(QRegularExpression(QStringLiteral("^(tsugiwa|chimei)")));
     QCOMPARE(names, calls);
     // Pending events run once, before the stop name.

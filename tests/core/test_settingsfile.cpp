@@ -67,6 +67,9 @@ SettingsRecord everyFieldChanged() {
     o.tickets = TicketOptions{TicketLayout::Cells36, 9};
     for (size_t i = 0; i < r.moreCells.size(); ++i)
         r.moreCells[i] = DegitCellInfo{qint16(i % 3 + 1), qint16(i % 4), qint16(-1 - int(i))};
+    o.drive = DriveOptions{4, 1, 45, 90};
+    o.control.enabled = 1;
+    o.bilingual = BilingualOptions{1, 1, 7, u"Next, {name_en}."_qs, u"To {headsign_en}."_qs};
     return r;
 }
 
@@ -101,7 +104,8 @@ QByteArray block(const QByteArray& payload, const QByteArray& tag = "ZMEX", int 
     return b + le32(crc ? *crc : zlibCrc32(b));
 }
 
-// The payload: layout, page seconds, cells 25..48 (each Shift 1, ZeroMode 2, FillZero 3).
+// The payload of version 1: layout, page seconds, cells 25..48 (each Shift 1, ZeroMode 2,
+// FillZero 3).
 QByteArray payload(int layout, int seconds) {
     QByteArray p = le16(layout) + le16(seconds);
     for (int i = 0; i < MaxPanelCells - SettingsCellCount; ++i)
@@ -109,9 +113,19 @@ QByteArray payload(int layout, int seconds) {
     return p;
 }
 
+// The payload of version 2: version 1's, then the drive's four values and the control
+// socket's switch.
+QByteArray payload2(int layout, int seconds, const DriveOptions& d, int control) {
+    return payload(layout, seconds) + le16(d.speed) + le16(d.soon) + le16(d.soonSeconds) + le16(d.intervalSeconds) +
+           le16(control);
+}
+
 // The record without its extension: what sections 1 to 11 hold.
 SettingsRecord standardPart(SettingsRecord r) {
     r.options.tickets = {};
+    r.options.drive = {};
+    r.options.control = {};
+    r.options.bilingual = {};
     r.moreCells = {};
     return r;
 }
@@ -126,11 +140,17 @@ QMap<int, SettingsField> byNumber(const QList<SettingsField>& fields) {
 QMap<int, SettingsField> byNumber(const QByteArray& bytes) { return byNumber(describeSettings(bytes)); }
 
 constexpr int FirstExtensionField = 165;  // after section 11's 164 fields
-constexpr int LastField = FirstExtensionField + 1 + 3 * (MaxPanelCells - SettingsCellCount);
+constexpr int LastV1Field = FirstExtensionField + 1 + 3 * (MaxPanelCells - SettingsCellCount);  // 238
+constexpr int FirstV2Field = LastV1Field + 1;
+constexpr int LastV2Field = FirstV2Field + 4;  // 243
+constexpr int FirstV3Field = LastV2Field + 1;
+constexpr int LastField = FirstV3Field + 4;  // 248
 
 }  // namespace
 
 Q_DECLARE_METATYPE(TicketOptions)
+Q_DECLARE_METATYPE(DriveOptions)
+Q_DECLARE_METATYPE(BilingualOptions)
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
@@ -150,6 +170,8 @@ private Q_SLOTS:
     void extensionIsTheDocumentedBytes();
     void damagedExtensionReadsAsDefaults_data();
     void damagedExtensionReadsAsDefaults();
+    void bilingualBlock_data();
+    void bilingualBlock();
     void fieldsHaveOneNumberAndOneName();
     void setField_data();
     void setField();
@@ -214,7 +236,7 @@ void TestSettingsFile::everyFieldRoundTrips() {
 void TestSettingsFile::everyTruncationStopsInside() {
     const SettingsRecord in = everyFieldChanged();
     const QByteArray bytes = encodeSettings(in);
-    const qsizetype standard = bytes.size() - SettingsExtensionSize;
+    const qsizetype standard = bytes.size() - settingsExtensionSize(SettingsExtensionVersion);
     SettingsRecord before = firstStartRecord(QDate(2026, 1, 1));
     before.options.tickets.layout = TicketLayout::Pages;
     for (qsizetype n = 0; n < standard; ++n) {
@@ -252,35 +274,62 @@ void TestSettingsFile::cellCountIsIgnored() {
 void TestSettingsFile::extensionRoundTrips_data() {
     QTest::addColumn<TicketOptions>("tickets");
     QTest::addColumn<int>("cell");  // an extra cell (25..48) given digit settings; 0 none
-    QTest::newRow("the layout alone") << TicketOptions{TicketLayout::Pages, PageSecondsDefault} << 0;
-    QTest::newRow("the page seconds alone") << TicketOptions{TicketLayout::Standard, 30} << 0;
-    QTest::newRow("the first extra cell alone") << TicketOptions{} << 25;
-    QTest::newRow("the last extra cell alone") << TicketOptions{} << 48;
-    QTest::newRow("48 cells, 1 s and a cell") << TicketOptions{TicketLayout::Cells48, 1} << 37;
+    QTest::addColumn<DriveOptions>("drive");
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("version");  // of the block written: the lowest that holds them all
+    const DriveOptions drive;
+    QTest::newRow("the layout alone") << TicketOptions{TicketLayout::Pages, PageSecondsDefault} << 0 << drive << 0 << 1;
+    QTest::newRow("the page seconds alone") << TicketOptions{TicketLayout::Standard, 30} << 0 << drive << 0 << 1;
+    QTest::newRow("the first extra cell alone") << TicketOptions{} << 25 << drive << 0 << 1;
+    QTest::newRow("the last extra cell alone") << TicketOptions{} << 48 << drive << 0 << 1;
+    QTest::newRow("48 cells, 1 s and a cell") << TicketOptions{TicketLayout::Cells48, 1} << 37 << drive << 0 << 1;
+    // A version-2 value alone writes version 2, with version 1's values at their defaults.
+    QTest::newRow("the speed alone") << TicketOptions{} << 0 << DriveOptions{4, 0, 30, 30} << 0 << 2;
+    QTest::newRow("the soon check alone") << TicketOptions{} << 0 << DriveOptions{0, 1, 30, 30} << 0 << 2;
+    QTest::newRow("the soon seconds alone") << TicketOptions{} << 0 << DriveOptions{0, 0, 300, 30} << 0 << 2;
+    QTest::newRow("the interval alone") << TicketOptions{} << 0 << DriveOptions{0, 0, 30, 10} << 0 << 2;
+    QTest::newRow("the control socket alone") << TicketOptions{} << 0 << drive << 1 << 2;
+    QTest::newRow("pages, a cell and the drive") << TicketOptions{TicketLayout::Pages, 7} << 30 << DriveOptions{2, 1, 5, 120} << 1 << 2;
 }
 
 void TestSettingsFile::extensionRoundTrips() {
     QFETCH(TicketOptions, tickets);
     QFETCH(int, cell);
+    QFETCH(DriveOptions, drive);
+    QFETCH(int, control);
+    QFETCH(int, version);
     SettingsRecord in = firstStartRecord(QDate(2026, 12, 20));
     const qsizetype standard = encodeSettings(in).size();
     in.options.tickets = tickets;
+    in.options.drive = drive;
+    in.options.control.enabled = qint16(control);
     if (cell > 0)
         in.moreCells[size_t(cell - 1 - SettingsCellCount)] = DegitCellInfo{2, -1, 4};
     const QByteArray bytes = encodeSettings(in);
-    QCOMPARE(bytes.size(), standard + SettingsExtensionSize);
+    QCOMPARE(bytes.size(), standard + settingsExtensionSize(version));
+    QCOMPARE(int(qFromLittleEndian<quint16>(bytes.constData() + standard + 4)), version);
     SettingsRecord out;
     const SettingsReadResult r = decodeSettings(bytes, out);
     QVERIFY(r.ok);
     QCOMPARE(r.extension, SettingsExtension::Read);
+    QCOMPARE(r.extensionVersion, version);
     QVERIFY2(r.extensionNote.isEmpty(), qPrintable(r.extensionNote));
     QCOMPARE(r.end, qint64(bytes.size()));
     QVERIFY(out == in);
     QCOMPARE(encodeSettings(out), bytes);
 
-    // The dump goes on after section 11 with the block's fields.
+    // The dump goes on after section 11 with the block's fields, those of its version.
     const QMap<int, SettingsField> f = byNumber(bytes);
-    QCOMPARE(f.lastKey(), LastField);
+    QCOMPARE(f.lastKey(), version == 1 ? LastV1Field : LastV2Field);
+    if (version == 2) {
+        QCOMPARE(f.value(FirstV2Field).name, QStringLiteral("drive.speed"));
+        QCOMPARE(f.value(FirstV2Field).value, QString::number(drive.speed));
+        QCOMPARE(f.value(FirstV2Field).offset, qint64(standard + 10 + SettingsExtensionPayloadV1));
+        QCOMPARE(f.value(FirstV2Field + 3).name, QStringLiteral("drive.interval_seconds"));
+        QCOMPARE(f.value(FirstV2Field + 3).value, QString::number(drive.intervalSeconds));
+        QCOMPARE(f.value(LastV2Field).name, QStringLiteral("control.enabled"));
+        QCOMPARE(f.value(LastV2Field).value, QString::number(control));
+    }
     QCOMPARE(f.value(FirstExtensionField).name, QStringLiteral("tickets.layout"));
     QCOMPARE(f.value(FirstExtensionField).value, ticketLayoutName(tickets.layout));
     QCOMPARE(f.value(FirstExtensionField + 1).name, QStringLiteral("tickets.page_seconds"));
@@ -310,53 +359,90 @@ void TestSettingsFile::extensionIsTheDocumentedBytes() {
     const QByteArray bytes = encodeSettings(in);
     QCOMPARE(bytes.left(standard.size()), standard);
     QCOMPARE(bytes.mid(standard.size()), block(payload(2, 12)));
+    QCOMPARE(block(payload(2, 12)).size(), 162);
+
+    // Version 2 appends its fields to version 1's payload.
+    in.options.drive = DriveOptions{3, 1, 20, 60};
+    in.options.control.enabled = 1;
+    const QByteArray two = encodeSettings(in);
+    QCOMPARE(two.left(standard.size()), standard);
+    QCOMPARE(two.mid(standard.size()), block(payload2(2, 12, in.options.drive, 1), "ZMEX", 2));
+    QCOMPARE(two.size() - standard.size(), 172);
+    // Back to their defaults, the drive and the socket leave the version-1 block as it was.
+    in.options.drive = {};
+    in.options.control = {};
+    QCOMPARE(encodeSettings(in), bytes);
 }
 
 void TestSettingsFile::damagedExtensionReadsAsDefaults_data() {
     QTest::addColumn<QByteArray>("after");  // the bytes after section 11
     QTest::addColumn<int>("extension");     // SettingsExtension
     QTest::addColumn<TicketOptions>("tickets");
+    QTest::addColumn<DriveOptions>("drive");
     QTest::addColumn<QString>("note");      // part of the note; empty: none
 
     const TicketOptions standard{};
+    const DriveOptions d{};
     const QByteArray good = block(payload(1, 8));
+    const DriveOptions x10{3, 1, 40, 50};
+    const QByteArray good2 = block(payload2(1, 8, x10, 1), "ZMEX", 2);
     const int none = int(SettingsExtension::None), ignored = int(SettingsExtension::Ignored),
               read = int(SettingsExtension::Read);
-    QTest::newRow("no block") << QByteArray() << none << standard << QString();
-    QTest::newRow("a sound block") << good << read << TicketOptions{TicketLayout::Pages, 8} << QString();
+    QTest::newRow("no block") << QByteArray() << none << standard << d << QString();
+    QTest::newRow("a sound block") << good << read << TicketOptions{TicketLayout::Pages, 8} << d << QString();
     QTest::newRow("bytes after a sound block")
-        << good + "more" << read << TicketOptions{TicketLayout::Pages, 8} << QString();
-    QTest::newRow("cut in the tag") << QByteArray("ZME") << ignored << standard << u"足りません"_qs;
-    QTest::newRow("another tag") << block(payload(1, 8), "ZMEx") << ignored << standard << u"ZMEX の印がありません"_qs;
-    QTest::newRow("cut in the header") << good.left(8) << ignored << standard << u"見出しの途中で切れています"_qs;
-    QTest::newRow("version 2") << block(payload(1, 8), "ZMEX", 2) << ignored << standard << u"版 2"_qs;
-    QTest::newRow("version 0") << block(payload(1, 8), "ZMEX", 0) << ignored << standard << u"版 0"_qs;
-    QTest::newRow("cut in the payload") << good.left(100) << ignored << standard << u"終わりを越えています"_qs;
-    QTest::newRow("cut in the checksum") << good.chopped(1) << ignored << standard << u"終わりを越えています"_qs;
+        << good + "more" << read << TicketOptions{TicketLayout::Pages, 8} << d << QString();
+    QTest::newRow("cut in the tag") << QByteArray("ZME") << ignored << standard << d << u"足りません"_qs;
+    QTest::newRow("another tag") << block(payload(1, 8), "ZMEx") << ignored << standard << d << u"ZMEX の印がありません"_qs;
+    QTest::newRow("cut in the header") << good.left(8) << ignored << standard << d << u"見出しの途中で切れています"_qs;
+    QTest::newRow("version 3") << block(payload2(1, 8, x10, 1) + le16(0), "ZMEX", 3) << ignored << standard << d << u"版 3"_qs;
+    QTest::newRow("version 0") << block(payload(1, 8), "ZMEX", 0) << ignored << standard << d << u"版 0"_qs;
+    QTest::newRow("cut in the payload") << good.left(100) << ignored << standard << d << u"終わりを越えています"_qs;
+    QTest::newRow("cut in the checksum") << good.chopped(1) << ignored << standard << d << u"終わりを越えています"_qs;
     QTest::newRow("length beyond the file")
-        << block(payload(1, 8), "ZMEX", 1, 0xFFFFFFFF) << ignored << standard << u"長さ 4294967295 がファイルの終わりを越えています"_qs;
+        << block(payload(1, 8), "ZMEX", 1, 0xFFFFFFFF) << ignored << standard << d << u"長さ 4294967295 がファイルの終わりを越えています"_qs;
     QTest::newRow("length short of the payload")
-        << block(payload(1, 8).chopped(2)) << ignored << standard << u"148 バイトではありません"_qs;
-    QTest::newRow("checksum wrong") << block(payload(1, 8), "ZMEX", 1, -1, 0x12345678) << ignored << standard
+        << block(payload(1, 8).chopped(2)) << ignored << standard << d << u"148 バイトではありません"_qs;
+    QTest::newRow("version 2 of version 1's length")
+        << block(payload(1, 8), "ZMEX", 2) << ignored << standard << d << u"長さ 148 が版 2 の 158 バイトではありません"_qs;
+    QTest::newRow("version 1 of version 2's length")
+        << block(payload2(1, 8, x10, 1), "ZMEX", 1) << ignored << standard << d << u"長さ 158 が版 1 の 148 バイトではありません"_qs;
+    QTest::newRow("checksum wrong") << block(payload(1, 8), "ZMEX", 1, -1, 0x12345678) << ignored << standard << d
                                     << u"チェックサム"_qs;
     QByteArray flipped = good;
     flipped[20] = char(flipped[20] ^ 0x40);
-    QTest::newRow("a payload bit flipped") << flipped << ignored << standard << u"チェックサム"_qs;
-    QTest::newRow("layout 9") << block(payload(9, 8)) << ignored << standard << u"レイアウト 9"_qs;
-    QTest::newRow("layout -1") << block(payload(-1, 8)) << ignored << standard << u"レイアウト -1"_qs;
+    QTest::newRow("a payload bit flipped") << flipped << ignored << standard << d << u"チェックサム"_qs;
+    QTest::newRow("layout 9") << block(payload(9, 8)) << ignored << standard << d << u"レイアウト 9"_qs;
+    QTest::newRow("layout -1") << block(payload(-1, 8)) << ignored << standard << d << u"レイアウト -1"_qs;
     // Seconds out of range are brought into it; the layout stays.
-    QTest::newRow("page seconds 0") << block(payload(1, 0)) << read << TicketOptions{TicketLayout::Pages, 1}
+    QTest::newRow("page seconds 0") << block(payload(1, 0)) << read << TicketOptions{TicketLayout::Pages, 1} << d
                                     << u"page_seconds 0 が 1 から 30 の外にあります。1 として読みます"_qs;
-    QTest::newRow("page seconds 99") << block(payload(4, 99)) << read << TicketOptions{TicketLayout::Cells48, 30}
+    QTest::newRow("page seconds 99") << block(payload(4, 99)) << read << TicketOptions{TicketLayout::Cells48, 30} << d
                                      << u"30 として読みます"_qs;
-    QTest::newRow("page seconds -5") << block(payload(1, -5)) << read << TicketOptions{TicketLayout::Pages, 1}
+    QTest::newRow("page seconds -5") << block(payload(1, -5)) << read << TicketOptions{TicketLayout::Pages, 1} << d
                                      << u"1 として読みます"_qs;
+    // Version 2: its values read, or brought into their ranges.
+    QTest::newRow("a sound version-2 block") << good2 << read << TicketOptions{TicketLayout::Pages, 8} << x10 << QString();
+    QTest::newRow("bytes after a version-2 block")
+        << good2 + "more" << read << TicketOptions{TicketLayout::Pages, 8} << x10 << QString();
+    QTest::newRow("version 2 cut in its own fields") << good2.left(10 + SettingsExtensionPayloadV1 + 4) << ignored << standard << d
+                                                    << u"終わりを越えています"_qs;
+    QTest::newRow("speed 9, soon 2") << block(payload2(1, 8, DriveOptions{9, 2, 40, 50}, 1), "ZMEX", 2) << read
+                                     << TicketOptions{TicketLayout::Pages, 8} << DriveOptions{4, 1, 40, 50}
+                                     << u"drive.speed 9 が 0 から 4 の外にあります。4 として読みます。drive.soon 2 が 0 から 1 の外にあります。1 として読みます"_qs;
+    QTest::newRow("interval 5, soon seconds 0") << block(payload2(1, 8, DriveOptions{1, 0, 0, 5}, 0), "ZMEX", 2) << read
+                                                << TicketOptions{TicketLayout::Pages, 8} << DriveOptions{1, 0, 5, 10}
+                                                << u"drive.interval_seconds 5 が 10 から 120 の外にあります。10 として読みます"_qs;
+    QTest::newRow("page seconds and interval out of range") << block(payload2(1, 99, DriveOptions{1, 0, 30, 999}, 0), "ZMEX", 2) << read
+                                                            << TicketOptions{TicketLayout::Pages, 30} << DriveOptions{1, 0, 30, 120}
+                                                            << u"page_seconds 99 が 1 から 30 の外にあります。30 として読みます。drive.interval_seconds 999"_qs;
 }
 
 void TestSettingsFile::damagedExtensionReadsAsDefaults() {
     QFETCH(QByteArray, after);
     QFETCH(int, extension);
     QFETCH(TicketOptions, tickets);
+    QFETCH(DriveOptions, drive);
     QFETCH(QString, note);
     const SettingsRecord standard = standardPart(everyFieldChanged());
     const QByteArray bytes = encodeSettings(standard) + after;
@@ -368,16 +454,84 @@ void TestSettingsFile::damagedExtensionReadsAsDefaults() {
     QVERIFY2(r.extensionNote.contains(note), qPrintable(r.extensionNote));
     QCOMPARE(r.extensionNote.isEmpty(), note.isEmpty());
     QCOMPARE(out.options.tickets, tickets);
+    QCOMPARE(out.options.drive, drive);
     QVERIFY(standardPart(out) == standard);
     const bool sound = extension == int(SettingsExtension::Read);
+    // The version of a sound block, by the length it has.
+    const int version = !sound ? 0 : after.size() >= settingsExtensionSize(2) && after.at(4) == 2 ? 2 : 1;
+    QCOMPARE(r.extensionVersion, version);
+    QCOMPARE(out.options.control.enabled, qint16(version == 2 ? after.at(10 + SettingsExtensionPayloadV2 - 2) : 0));
     const DegitCellInfo forged{1, 2, 3};
     QCOMPARE(out.moreCells.front(), sound ? forged : DegitCellInfo());
-    QCOMPARE(r.end, qint64(encodeSettings(standard).size() + (sound ? SettingsExtensionSize : 0)));
-    // The dump agrees: the block's fields only for a sound block, seconds as read.
+    QCOMPARE(r.end, qint64(encodeSettings(standard).size() + settingsExtensionSize(version)));
+    // The dump agrees: the block's fields only for a sound block, values as read.
     const QMap<int, SettingsField> f = byNumber(bytes);
-    QCOMPARE(f.lastKey(), sound ? LastField : FirstExtensionField - 1);
+    QCOMPARE(f.lastKey(), version == 2 ? LastV2Field : version == 1 ? LastV1Field : FirstExtensionField - 1);
     if (sound)
         QCOMPARE(f.value(FirstExtensionField + 1).value, QString::number(tickets.pageSeconds));
+    if (version == 2)
+        QCOMPARE(f.value(FirstV2Field + 3).value, QString::number(drive.intervalSeconds));
+}
+
+void TestSettingsFile::bilingualBlock_data() {
+    QTest::addColumn<BilingualOptions>("bilingual");
+    QTest::addColumn<QByteArray>("templateBytes");  // forged into template_next; empty: as written
+    QTest::addColumn<BilingualOptions>("read");
+    QTest::addColumn<QString>("note");
+    BilingualOptions line;
+    line.line = 1;
+    BilingualOptions both = line;
+    both.speech = 1;
+    both.lineSeconds = 10;
+    both.boundTemplate = u"For {headsign_en}. 次は {name_en}"_qs;
+    QTest::newRow("the line alone") << line << QByteArray() << line << QString();
+    QTest::newRow("both, a template of its own") << both << QByteArray() << both << QString();
+    BilingualOptions empty = line;
+    empty.nextTemplate.clear();  // no English announcement of a stop
+    QTest::newRow("an empty template stays empty") << empty << QByteArray() << empty << QString();
+    BilingualOptions longer = line;
+    longer.nextTemplate = QString(200, u'あ');  // 600 bytes of UTF-8
+    BilingualOptions cut = line;
+    cut.nextTemplate = QString(53, u'あ');  // 159 bytes: never half a character
+    QTest::newRow("a long template cut at a character") << longer << QByteArray() << cut << QString();
+    QTest::newRow("a template that is no UTF-8 reads as the default")
+        << line << QByteArray("\xff\xfe broken") << line << u"bilingual.template_next が UTF-8 ではありません"_qs;
+}
+
+void TestSettingsFile::bilingualBlock() {
+    QFETCH(BilingualOptions, bilingual);
+    QFETCH(QByteArray, templateBytes);
+    QFETCH(BilingualOptions, read);
+    QFETCH(QString, note);
+    SettingsRecord in = firstStartRecord(QDate(2026, 12, 20));
+    const qsizetype standard = encodeSettings(in).size();
+    in.options.bilingual = bilingual;
+    QByteArray bytes = encodeSettings(in);
+    QCOMPARE(bytes.size(), standard + settingsExtensionSize(3));
+    if (!templateBytes.isEmpty()) {
+        // Forge the field, then the checksum, so that only the text is wrong.
+        const qsizetype at = standard + 10 + SettingsExtensionPayloadV2 + 6;
+        bytes.replace(at, templateBytes.size(), templateBytes);
+        const qsizetype crcAt = standard + 10 + SettingsExtensionPayloadV3;
+        const quint32 crc = quint32(zlibCrc32(bytes.mid(standard, crcAt - standard)));
+        qToLittleEndian(crc, bytes.data() + crcAt);
+    }
+    SettingsRecord out;
+    const SettingsReadResult r = decodeSettings(bytes, out);
+    QVERIFY(r.ok);
+    QCOMPARE(r.extension, SettingsExtension::Read);
+    QCOMPARE(r.extensionVersion, 3);
+    QVERIFY2(r.extensionNote.contains(note), qPrintable(r.extensionNote));
+    QCOMPARE(r.extensionNote.isEmpty(), note.isEmpty());
+    QVERIFY(out.options.bilingual == read);
+    // The rest of the file as written.
+    out.options.bilingual = in.options.bilingual;
+    QVERIFY(out == in);
+    const QMap<int, SettingsField> f = byNumber(bytes);
+    QCOMPARE(f.lastKey(), LastField);
+    QCOMPARE(f.value(FirstV3Field).name, QStringLiteral("bilingual.line"));
+    QCOMPARE(f.value(LastField).name, QStringLiteral("bilingual.template_bound"));
+    QCOMPARE(f.value(LastField).value, u"\""_qs + read.boundTemplate + u"\""_qs);
 }
 
 void TestSettingsFile::fieldsHaveOneNumberAndOneName() {
@@ -401,7 +555,7 @@ void TestSettingsFile::fieldsHaveOneNumberAndOneName() {
         QCOMPARE(dumped[i].name, fields[i].name);
         QCOMPARE(dumped[i].value, fields[i].value);
     }
-    for (const QString& unknown : {u"0"_qs, u"239"_qs, u"cell 49 Shift"_qs, u"Label Switch"_qs, u""_qs, u"+3"_qs})
+    for (const QString& unknown : {u"0"_qs, u"249"_qs, u"cell 49 Shift"_qs, u"Label Switch"_qs, u""_qs, u"+3"_qs})
         QVERIFY2(findSettingsField(unknown) == 0, qPrintable(unknown));
 }
 
@@ -448,6 +602,15 @@ void TestSettingsFile::setField_data() {
     QTest::newRow("page seconds 0") << "tickets.page_seconds" << "0" << QString() << u"は 1 から 30 の整数です"_qs;
     QTest::newRow("an extra cell") << "cell 48 FillZero" << "-3" << "-3" << QString();
     QTest::newRow("a cell of section 11") << "cell 24 Shift" << "2" << "2" << QString();
+    QTest::newRow("the speed") << "drive.speed" << "0" << "0" << QString();
+    QTest::newRow("the speed past x60") << "drive.speed" << "5" << QString() << u"フィールド 239（drive.speed） は 0 から 4 の整数です"_qs;
+    QTest::newRow("the soon check") << "drive.soon" << "0" << "0" << QString();
+    QTest::newRow("the soon seconds") << "241" << "300" << "300" << QString();
+    QTest::newRow("the soon seconds past five minutes") << "drive.soon_seconds" << "301" << QString() << u"は 5 から 300 の整数です"_qs;
+    QTest::newRow("the interval") << "drive.interval_seconds" << "120" << "120" << QString();
+    QTest::newRow("the interval under 10 s") << "drive.interval_seconds" << "9" << QString() << u"は 10 から 120 の整数です"_qs;
+    QTest::newRow("the control socket") << "control.enabled" << "0" << "0" << QString();
+    QTest::newRow("the control socket is 0 or 1") << "control.enabled" << "-1" << QString() << u"は 0 か 1 です"_qs;
 }
 
 void TestSettingsFile::setField() {

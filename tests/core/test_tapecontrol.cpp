@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "core/bilingual.h"
 #include "core/tapecontrol.h"
 #include "tests/stub/stubhost.h"
 #include "tests/stub/stubports.h"
@@ -49,6 +50,8 @@ struct Rig {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(BilingualOptions)
+
 class TestTape : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -61,6 +64,10 @@ private Q_SLOTS:
     void stopButton();
     void adjustButton();
     void releaseEndsSpeech();
+    void englishTexts_data();
+    void englishTexts();
+    void englishFollowsTheJapanese_data();
+    void englishFollowsTheJapanese();
 };
 
 void TestTape::tapeInit_data() {
@@ -240,6 +247,115 @@ void TestTape::releaseEndsSpeech() {
     rig.tape.StopClicked();
     rig.tape.AdjustClicked(nullptr);
     QCOMPARE(rig.host.log, (QStringList{"released", "DataStep 1"}));
+}
+
+
+namespace {
+
+// Three stops, the second without an English name.
+RouteFile threeStops(const QString& headsignEn = QStringLiteral("Chuo Hospital")) {
+    RouteFile r;
+    r.headsign = QStringLiteral("中央病院");
+    r.headsignEn = headsignEn;
+    r.stops = {RouteStop{QStringLiteral("市役所前"), {}, QStringLiteral("Shiyakusho-mae"), {}, {}, {}},
+               RouteStop{QStringLiteral("北浜"), {}, {}, {}, {}, {}},
+               RouteStop{QStringLiteral("中央病院"), {}, QStringLiteral("Chuo Hospital"), {}, {}, {}}};
+    return r;
+}
+
+BilingualOptions bilingualOn() {
+    BilingualOptions o;
+    o.line = 1;
+    o.speech = 1;
+    return o;
+}
+
+}  // namespace
+
+void TestTape::englishTexts_data() {
+    QTest::addColumn<bool>("withRoute");
+    QTest::addColumn<BilingualOptions>("options");
+    QTest::addColumn<QString>("headsignEn");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("announcement");
+    const BilingualOptions on = bilingualOn();
+    QTest::newRow("first stop: the name alone, the destination")
+        << true << on << "Chuo Hospital" << 1 << "Shiyakusho-mae" << "This bus is bound for Chuo Hospital.";
+    QTest::newRow("a later stop") << true << on << "Chuo Hospital" << 3 << "Next Chuo Hospital"
+                                  << "The next stop is Chuo Hospital.";
+    // Never a made-up English name: a stop without one has none on the line or in speech.
+    QTest::newRow("a stop without an English name") << true << on << "Chuo Hospital" << 2 << "" << "";
+    QTest::newRow("no English destination: no greeting") << true << on << "" << 1 << "Shiyakusho-mae" << "";
+    QTest::newRow("no route file") << false << on << "Chuo Hospital" << 3 << "" << "";
+    QTest::newRow("options off") << true << BilingualOptions{} << "Chuo Hospital" << 3 << "" << "";
+    BilingualOptions lineOnly;
+    lineOnly.line = 1;
+    QTest::newRow("the line alone") << true << lineOnly << "Chuo Hospital" << 3 << "Next Chuo Hospital" << "";
+    BilingualOptions own = on;
+    own.nextTemplate = QStringLiteral("Next, {name_en}. Bound for {headsign_en}.");
+    QTest::newRow("a template of one's own") << true << own << "Chuo Hospital" << 3 << "Next Chuo Hospital"
+                                             << "Next, Chuo Hospital. Bound for Chuo Hospital.";
+    BilingualOptions empty = on;
+    empty.nextTemplate.clear();
+    QTest::newRow("an empty template says nothing") << true << empty << "Chuo Hospital" << 3 << "Next Chuo Hospital" << "";
+    QTest::newRow("past the last row") << true << on << "Chuo Hospital" << 4 << "" << "";
+}
+
+void TestTape::englishTexts() {
+    QFETCH(bool, withRoute);
+    QFETCH(BilingualOptions, options);
+    QFETCH(QString, headsignEn);
+    QFETCH(int, row);
+    const RouteFile route = threeStops(headsignEn);
+    const RouteFile* r = withRoute ? &route : nullptr;
+    QTEST(englishLineText(r, options, row), "line");
+    QTEST(englishAnnouncement(r, options, row), "announcement");
+}
+
+void TestTape::englishFollowsTheJapanese_data() {
+    QTest::addColumn<int>("rowShown");  // the fare row on the panel before the press, 1-based
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("current");   // the announcement row before the press
+    QTest::addColumn<QStringList>("speech");
+    // Row 1 greets at the first stop (no step), rows 2 and 3 step to their stop.
+    QTest::newRow("the greeting at the first stop")
+        << 1 << true << 0
+        << QStringList{"speak このバスは中央病院行きです。", "speak en This bus is bound for Chuo Hospital."};
+    QTest::newRow("送り to a stop with an English name")
+        << 2 << true << 2 << QStringList{"speak 次は、中央病院です。", "speak en The next stop is Chuo Hospital."};
+    QTest::newRow("送り to a stop without one") << 1 << true << 1 << QStringList{"speak 次は、北浜です。"};
+    // "戻し" says the row before and steps back to its stop, which has no English name;
+    // the stop shown before the press has one, and is not what the speech is about.
+    QTest::newRow("戻し back to a stop without one") << 3 << false << 3 << QStringList{"speak 次は、北浜です。"};
+}
+
+void TestTape::englishFollowsTheJapanese() {
+    QFETCH(int, rowShown);
+    QFETCH(bool, forward);
+    QFETCH(int, current);
+    QFETCH(QStringList, speech);
+    Rig rig;
+    rig.sim.announcements.table = tableOf({QStringLiteral("このバスは中央病院行きです。|0|0"),
+                                           QStringLiteral("次は、北浜です。|1|0"),
+                                           QStringLiteral("次は、中央病院です。|1|0")});
+    rig.sim.announcements.table.Current = current;
+    rig.sim.io.route.DataCount = 3;
+    rig.sim.io.route.DataIndex = qint16(rowShown - 1);
+    rig.sim.routeFile.status = RouteFileStatus::Read;
+    rig.sim.routeFile.route = threeStops();
+    rig.sim.options.bilingual = bilingualOn();
+    rig.tape.TapeInit();
+    rig.host.log.clear();
+    if (forward)
+        rig.tape.NextClicked();
+    else
+        rig.tape.BackClicked();
+    QStringList spoken;
+    for (const QString& line : std::as_const(rig.host.log))
+        if (line.startsWith(QLatin1String("speak")))
+            spoken << line;
+    QCOMPARE(spoken, speech);
 }
 
 QTEST_MAIN(TestTape)

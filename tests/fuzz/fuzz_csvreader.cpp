@@ -14,15 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qsizetype lastStart = -1;
     const qsizetype n = bytes.size();
     while (reader.next(r)) {
-        if (r.fields.isEmpty() || r.fields.size() != r.offsets.size() || r.fields.size() != r.quoted.size())
+        if (r.size() == 0 || r.fields().size() != r.size())
             __builtin_trap();
         if (r.start <= lastStart || r.start > r.end || r.end > n)
             __builtin_trap();
         lastStart = r.start;
-        for (qsizetype k = 0; k < r.offsets.size(); ++k) {
-            if (r.offsets[k] < r.start || r.offsets[k] > r.end || (k > 0 && r.offsets[k] <= r.offsets[k - 1]))
+        for (qsizetype k = 0; k < r.size(); ++k) {
+            if (r.offset(k) < r.start || r.offset(k) > r.end || (k > 0 && r.offset(k) <= r.offset(k - 1)))
                 __builtin_trap();
-            const CsvPosition p = reader.position(r.offsets[k]);
+            const CsvPosition p = reader.position(r.offset(k));
             if (p.line < 1 || p.column < 1)
                 __builtin_trap();
         }

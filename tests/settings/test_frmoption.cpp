@@ -84,6 +84,7 @@ OptionValues offDefaults() {
     p.pluginPath = QStringLiteral("C:\\プラグイン\\券.4SP");
     p.dateMode.choose(DateFixed);
     p.fixedDate = QStringLiteral("2008/07/05");
+    r.bilingual = BilingualOptions{1, 1, 9, QStringLiteral("Next: {name_en}."), QString()};
     return r;
 }
 
@@ -257,6 +258,8 @@ void TestFrmOption::controls_data() {
     row("Combo5", "count", 4, 4);
     row("Combo5", "currentIndex", -1, 3);
     row("Check5", "checked", F, T);
+    row("chkEnglishLine", "checked", F, T);
+    row("spnEnglishSeconds", "value", 3, 9);
     // Page 4.
     row("txtSelectSound(0)", "text", empty, text("route.wav"));
     row("txtSelectSound(1)", "text", empty, text("reset.wav"));
@@ -278,6 +281,9 @@ void TestFrmOption::controls_data() {
     row("txtSelectSound(4)", "text", empty, text("a1.wav"));
     row("txtSelectSound(5)", "text", empty, text("a2.wav"));
     row("txtSelectSound(6)", "text", empty, text("a3.wav"));
+    row("chkEnglishSpeech", "checked", F, T);
+    row("txtEnglishNext", "text", text("The next stop is {name_en}."), text("Next: {name_en}."));
+    row("txtEnglishBound", "text", text("This bus is bound for {headsign_en}."), empty);  // no English greeting
     // Page 5.
     row("chkUseSeiriPrev", "checked", F, T);
     row("plgGroup", "visible", F, T);
@@ -863,11 +869,12 @@ void TestFrmOption::pagesBuiltLater() {
     int compared = 0;
     for (QWidget* w : controls) {
         const QString name = w->objectName();
-        if (name.isEmpty())
+        // Qt's own parts of a control (a spin box's line edit) share one name.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
             continue;
         QWidget* o = later.findChild<QWidget*>(name);
         QVERIFY2(o, qPrintable(name));
-        QCOMPARE(o->isEnabled(), w->isEnabled());
+        QVERIFY2(o->isEnabled() == w->isEnabled(), qPrintable(name));
         if (auto* box = qobject_cast<QLineEdit*>(w))
             QCOMPARE(static_cast<QLineEdit*>(o)->text(), box->text());
         else if (auto* list = qobject_cast<QComboBox*>(w)) {

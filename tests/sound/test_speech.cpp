@@ -49,6 +49,10 @@ private Q_SLOTS:
     void longSpeechStopsAtOnce();
     void pieces_data();
     void pieces();
+    void englishPieces_data();
+    void englishPieces();
+    void englishFollowsJapanese();
+    void englishVoiceSettings();
     void nothingToSay_data();
     void nothingToSay();
     void settingsFile_data();
@@ -346,6 +350,78 @@ void TestSpeech::settingsFile() {
     // What is written reads back the same.
     QVERIFY(writeVoiceSettings(file, v));
     QCOMPARE(readVoiceSettings(file), v);
+}
+
+void TestSpeech::englishPieces_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("one sentence") << QStringLiteral("The next stop is Shiyakusho-mae.")
+                                  << QStringList{QStringLiteral("The next stop is Shiyakusho-mae.")};
+    // Words stay whole: cutting after every blank, as Japanese pieces are, made espeak-ng
+    // speak each word as a sentence of its own.
+    QTest::newRow("two sentences")
+        << QStringLiteral("The next stop is Kitahama. This bus is bound for Chuo Hospital.")
+        << QStringList{QStringLiteral("The next stop is Kitahama."), QStringLiteral("This bus is bound for Chuo Hospital.")};
+    QTest::newRow("short sentences stay together")
+        << QStringLiteral("Stop. Go. The next stop is Kitahama.")
+        << QStringList{QStringLiteral("Stop. Go. The next stop is Kitahama.")};
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringList{};
+    const QString word = QStringLiteral("Abcdefghij ");
+    QString run;
+    for (int i = 0; i < 10; ++i)
+        run += word;
+    QTest::newRow("no mark: cut at a blank") << run
+                                             << QStringList{word.repeated(7).trimmed(), word.repeated(3).trimmed()};
+}
+
+void TestSpeech::englishPieces() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(JapaneseSpeech::englishPieces(text), pieces);
+}
+
+void TestSpeech::englishFollowsJapanese() {
+    const auto synth = EspeakSynth::acquire();
+    QVERIFY(synth);
+    // The English voice speaks English words, not Japanese kana readings of letters.
+    std::vector<qint16> en;
+    QVERIFY(synth->synthesize(englishSpeechMarkup(QStringLiteral("The next stop is Kitahama.")), 175, 50, en));
+    QVERIFY2(rms(en) > 500, qPrintable(QString::number(rms(en))));
+
+    auto engine = JapaneseSpeech::create(config());
+    QVERIFY(engine);
+    QElapsedTimer alone;
+    engine->speak(QStringLiteral("次は、北浜です。"));
+    alone.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 6000);
+    const qint64 japanese = alone.elapsed();
+    QElapsedTimer both;
+    engine->speak(QStringLiteral("次は、北浜です。"), QStringLiteral("The next stop is Kitahama."));
+    both.start();
+    QVERIFY(engine->isSpeaking());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isSpeaking(), 12000);
+    QCOMPARE(engine->status(), 0);
+    // The English sentence plays after the Japanese one, on the same channel.
+    QVERIFY2(both.elapsed() > japanese + 800, qPrintable(QStringLiteral("%1 vs %2").arg(both.elapsed()).arg(japanese)));
+    // And stop ends both.
+    engine->speak(QStringLiteral("次は、北浜です。"), QStringLiteral("The next stop is Kitahama."));
+    engine->stop();
+    QVERIFY(!engine->isSpeaking());
+}
+
+void TestSpeech::englishVoiceSettings() {
+    const QString file = m_dir.filePath(QStringLiteral("english.voice"));
+    // English settings at their defaults leave the file as it always was.
+    QVERIFY(writeVoiceSettings(file, VoiceSettings{200, 40, 70}));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("rate=200\npitch=40\nvolume=70\n"));
+    f.close();
+    QCOMPARE(readEnglishVoiceSettings(file), VoiceSettings{});
+    // Both voices kept apart.
+    QVERIFY(writeVoiceSettings(file, VoiceSettings{200, 40, 70}, VoiceSettings{150, 60, 90}));
+    QCOMPARE(readVoiceSettings(file), (VoiceSettings{200, 40, 70}));
+    QCOMPARE(readEnglishVoiceSettings(file), (VoiceSettings{150, 60, 90}));
 }
 
 void TestSpeech::settingsWriteFailsSafely() {

@@ -138,6 +138,11 @@ private Q_SLOTS:
     void zoomedLineDrawsSquareDots();
     void scrollsOnTheClock();
     void speedZeroBecomesOne();
+    void alternation_data();
+    void alternation();
+    void alternationEnds();
+    void alternationFollowsASpeedChange();
+    void alternationOnTheRealClock();
     void newTextEndsScroll_data();
     void newTextEndsScroll();
     void emptyTextKeepsScrolling();
@@ -835,6 +840,114 @@ void TestStopName::scrollsOnTheClock() {
     QVERIFY(!ctl.scrollPosition().paused);
     QCOMPARE(ctl.surfaceLeft(), 388);    // the next pass has begun
     QCOMPARE(ctl.scrollPosition().pass, 1);
+}
+
+void TestStopName::alternation_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alternate");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<qint64>("firstMs");   // when the alternate takes over
+    QTest::addColumn<qint64>("secondMs");  // and when the text comes back
+    QTest::addColumn<QStringList>("alternateCells");
+    const QStringList nextKitahama{u"Ne"_qs, u"xt"_qs, u" K"_qs, u"it"_qs, u"ah"_qs, u"am"_qs, u"a"_qs};
+    QTest::newRow("both still: the chosen time each")
+        << u"北浜"_qs << u"Next Kitahama"_qs << 200 << qint64(3000) << qint64(6000) << nextKitahama;
+    // 11 cells after the prefix scroll: the 507 pixels of prefix and name at 2 pixels a
+    // step leave the frame after (390 + 506) × 200 / 400 + 1 = 449 steps, then the 1,500 ms
+    // pause; the English name then stands for 3 s.
+    QTest::newRow("Japanese scrolls: one pass and its pause")
+        << u"一二三四五六七八九十百"_qs << u"Next Kitahama"_qs << 200 << qint64(1949) << qint64(4949) << nextKitahama;
+    const QString longEn = u"Next Kencho-mae Sogo Iryo Center Iriguchi"_qs;  // 41 bytes: scrolls
+    QStringList longCells;
+    for (int i = 0; i < longEn.size(); i += 2)
+        longCells << longEn.mid(i, 2);
+    // 21 cells on a surface of 819 pixels: (390 + 818) × 200 / 400 + 1 = 605 steps.
+    QTest::newRow("English scrolls too")
+        << u"北浜"_qs << longEn << 200 << qint64(3000) << qint64(3000 + 605 + 1500) << longCells;
+}
+
+void TestStopName::alternation() {
+    QFETCH(QString, text);
+    QFETCH(QString, alternate);
+    QFETCH(int, speed);
+    QFETCH(qint64, firstMs);
+    QFETCH(qint64, secondMs);
+    QFETCH(QStringList, alternateCells);
+    ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    ctl.setSpeed(speed);
+    ctl.setTsugiwaMode(1);
+    ctl.SetChimeiAlternating(text, alternate, 3000);
+    QVERIFY(ctl.isAlternating());
+    QCOMPARE(ctl.alternatePhase(), 0);
+    QVERIFY(ctl.hasTsugiwa());
+    QCOMPARE(ctl.alternateDueMs(), firstMs);
+
+    clock.advance(firstMs - 1);
+    ctl.checkAlternation();
+    QCOMPARE(ctl.alternatePhase(), 0);
+    clock.advance(1);
+    ctl.checkAlternation();
+    QCOMPARE(ctl.alternatePhase(), 1);
+    // The English name without the prefix, which keeps its stored mode.
+    QVERIFY(!ctl.hasTsugiwa());
+    QCOMPARE(ctl.TsugiwaMode(), 1);
+    QStringList cells;
+    for (const auto& c : ctl.drawnCells()) {
+        cells << c.text;
+        // Latin letters are drawn by the same rasteriser as every cell.
+        QVERIFY2(c.dots == cellDots(c.text), qPrintable(c.text + gridMessage(c.dots, cellDots(c.text))));
+    }
+    QCOMPARE(cells, alternateCells);
+    compareWithSurface(ctl);
+    QCOMPARE(ctl.alternateDueMs(), secondMs);
+
+    clock.advance(secondMs - firstMs);
+    ctl.checkAlternation();
+    QCOMPARE(ctl.alternatePhase(), 0);
+    QVERIFY(ctl.hasTsugiwa());
+}
+
+void TestStopName::alternationEnds() {
+    ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    // Without an alternate the line is as SetChimei draws it.
+    ctl.SetChimeiAlternating(u"北浜"_qs, QString(), 3000);
+    QVERIFY(!ctl.isAlternating());
+    QCOMPARE(ctl.drawnCells().size(), 2);
+    // A new text ends the turns for good.
+    ctl.SetChimeiAlternating(u"北浜"_qs, u"Next Kitahama"_qs, 3000);
+    QVERIFY(ctl.isAlternating());
+    ctl.SetChimei(u"南浜"_qs);
+    QVERIFY(!ctl.isAlternating());
+    clock.advance(10000);
+    ctl.checkAlternation();
+    QCOMPARE(ctl.drawnCells().first().text, u"南"_qs);
+}
+
+void TestStopName::alternationFollowsASpeedChange() {
+    ManualClock clock;
+    ChimeiCtl_KX ctl;
+    ctl.setClock(&clock);
+    ctl.setSpeed(200);
+    ctl.SetChimeiAlternating(u"一二三四五六七八九十百"_qs, u"Next Kitahama"_qs, 3000);
+    QCOMPARE(ctl.alternateDueMs(), qint64(1910));
+    // Half way, the slider doubles the speed: the rest of the pass takes half as long.
+    clock.advance(200);
+    ctl.setSpeed(400);
+    const int left = ctl.surfaceLeft();
+    QCOMPARE(left, -10);
+    // (−10 + 428) × 200 / 800 + 1 = 105 steps still to leave, then the pause.
+    QCOMPARE(ctl.alternateDueMs(), qint64(200 + 105 + 1500));
+}
+
+void TestStopName::alternationOnTheRealClock() {
+    ChimeiCtl_KX ctl;
+    ctl.SetChimeiAlternating(u"北浜"_qs, u"Next Kitahama"_qs, 50);
+    QTRY_COMPARE_WITH_TIMEOUT(ctl.alternatePhase(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(ctl.alternatePhase(), 0, 2000);
 }
 
 void TestStopName::speedZeroBecomesOne() {

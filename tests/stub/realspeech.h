@@ -10,7 +10,7 @@
 
 struct EngineAdapter final : SpeechEngine {
     explicit EngineAdapter(std::unique_ptr<JapaneseSpeech> e) : engine(std::move(e)) {}
-    void speak(const QString& text) override { engine->speak(text); }
+    void speak(const QString& text, const QString& english) override { engine->speak(text, english); }
     void stop() override { engine->stop(); }
     qint32 status() override { return engine->status(); }
     void showSettingsDialog(QWidget*, const QString&) override {}

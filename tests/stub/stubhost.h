@@ -170,8 +170,10 @@ public:
     RecordingSpeech(QStringList& log, QStringList failOn = {}) : m_log(log), m_failOn(std::move(failOn)) {}
     ~RecordingSpeech() override { m_log << QStringLiteral("released"); }
 
-    void speak(const QString& text) override {
+    void speak(const QString& text, const QString& english) override {
         m_log << QStringLiteral("speak ") + text;
+        if (!english.isEmpty())
+            m_log << QStringLiteral("speak en ") + english;
         m_status = m_failOn.contains(text) ? -1 : 0;
     }
     void stop() override { m_log << QStringLiteral("stop"); }

@@ -85,6 +85,9 @@ public:
             log << QStringLiteral("tsugiwa %1").arg(m);
         }
         void setChimei(const QString& t) override { log << QStringLiteral("chimei ") + t; }
+        void setChimeiAlternating(const QString& t, const QString& alternate, int stillMs) override {
+            log << QStringLiteral("chimei %1 | %2 %3 ms").arg(t, alternate).arg(stillMs);
+        }
         void setLineLook(const LineLook& l) override {
             mode = l.tsugiwaMode;
             log << QStringLiteral("line look %1 %2 face %3%4 tsugiwa %5 %6 face %7%8")
@@ -166,6 +169,17 @@ public:
                        .arg(s.previewOpen)
                        .arg(s.lateNight);
         }
+        // "drive playing x60 08:00:30 | note"; the whole view in `drive`.
+        void showDrive(const DriveView& v) override {
+            drive = v;
+            static const char* const states[] = {"off", "ready", "playing", "ended"};
+            static const int factors[] = {1, 2, 5, 10, 60};
+            log << QStringLiteral("drive %1 x%2 %3 | %4")
+                       .arg(QLatin1String(states[int(v.state)]))
+                       .arg(factors[qBound(0, v.speed, 4)])
+                       .arg(v.clock, v.note);
+        }
+        DriveView drive;
         void prepareWindow() override { log << QStringLiteral("console prepare"); }
         void showRaised() override { log << QStringLiteral("console show"); }
         void placeAtBottomRight() override { log << QStringLiteral("console bottom right"); }

@@ -605,6 +605,11 @@ void TestTicketPlugin::hostileFilesAreNoPlugins() {
     // Deeply nested values, a huge number of items, an endless company list.
     const QByteArray nested = base() + "\ndeep = " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n";
     QVERIFY(!loadPlugin(nested).ok());
+    // One dotted key of 32,000 parts in 64 KiB ran toml++ out of stack.
+    QByteArray dotted = base() + "\na";
+    while (dotted.size() < MaxPluginBytes - 8)
+        dotted += ".a";
+    QVERIFY(loadPlugin(dotted + " = 1\n").error.contains(QStringLiteral("キーが 8 段を超えて入れ子になっています")));
     QByteArray many = base();
     for (int i = 0; i < MaxItems + 1; ++i)
         many += "[[item]]\ntype = \"line\"\nx = 0\ny = 0\nx2 = 1\ny2 = 1\n";

@@ -108,7 +108,76 @@ struct ArchiveEntry {
     QString path;
     QByteArray data;
     bool stored = false;  // uncompressed, so a test can damage its bytes
+    qint64 declared = -1;  // for handMadeZip: the size it says it has
 };
+
+quint32 crc32Of(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void put32(QByteArray& b, quint32 v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+void put64(QByteArray& b, quint64 v) { put32(b, quint32(v)), put32(b, quint32(v >> 32)); }
+
+// A .zip archive written byte by byte: every entry stored, each declaring the size it is
+// given; one over 4 GiB declares it in a ZIP64 extra field, as a hostile archive may.
+QByteArray handMadeZip(const std::vector<ArchiveEntry>& entries) {
+    QByteArray body, directory;
+    for (const ArchiveEntry& e : entries) {
+        const QByteArray name = e.path.toUtf8();
+        const quint64 declared = quint64(e.declared < 0 ? e.data.size() : e.declared);
+        const bool zip64 = declared >= 0xFFFFFFFFu;
+        QByteArray extra;
+        if (zip64) {
+            put16(extra, 0x0001), put16(extra, 8);
+            put64(extra, declared);
+        }
+        const quint32 offset = quint32(body.size());
+        const auto common = [&](QByteArray& b) {
+            put16(b, zip64 ? 45 : 20), put16(b, 0x0800), put16(b, 0), put16(b, 0), put16(b, 0x21);
+            put32(b, crc32Of(e.data)), put32(b, quint32(e.data.size())), put32(b, zip64 ? 0xFFFFFFFFu : quint32(declared));
+            put16(b, quint32(name.size())), put16(b, quint32(extra.size()));
+        };
+        put32(body, 0x04034b50);
+        common(body);
+        body += name + extra + e.data;
+        put32(directory, 0x02014b50);
+        put16(directory, zip64 ? 45 : 20);
+        common(directory);
+        put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
+        directory += name + extra;
+    }
+    QByteArray end;
+    put32(end, 0x06054b50), put16(end, 0), put16(end, 0);
+    put16(end, quint32(entries.size())), put16(end, quint32(entries.size()));
+    put32(end, quint32(directory.size())), put32(end, quint32(body.size())), put16(end, 0);
+    return body + directory + end;
+}
+
+// Makes an entry of a libzip archive declare another uncompressed size, in its local
+// header and in the central directory, as an archive that lies about its contents does.
+bool declareSize(QByteArray& zip, const QString& path, quint32 size) {
+    const QByteArray name = path.toUtf8();
+    int patched = 0;
+    for (const auto& [signature, sizeAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 22, 30},
+                                                     std::tuple{QByteArray("PK\x01\x02"), 24, 46}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
+            if (zip.mid(at + nameAt, name.size()) != name)
+                continue;
+            QByteArray field;
+            put32(field, size);
+            zip.replace(at + sizeAt, 4, field);
+            ++patched;
+        }
+    }
+    return patched == 2;
+}
 
 // A .zip archive image made with libzip.
 QByteArray makeZip(const QString& path, const std::vector<ArchiveEntry>& entries) {
@@ -160,11 +229,23 @@ private Q_SLOTS:
     void archives_data();
     void archives();
     void list();
+    void routeFile();
+    void routeFileTimes_data();
+    void routeFileTimes();
+    void routeFileEnglish_data();
+    void routeFileEnglish();
+    void blankRowsKeepNothing();
+    void routeFileTheProgramRefusesIsSaid();
 };
 
 void TestGtfsImport::initTestCase() {
-    m_feed = readFeed(FeedDir, gtfsFileNames());
-    QVERIFY2(m_feed.ok(), qPrintable(m_feed.error));
+    // The feed held in memory, so that the tests can edit it; read from its folder, it is
+    // the same (archives()).
+    m_feed.source = FeedDir;
+    for (const QString& n : gtfsFileNames())
+        if (QFile::exists(FeedDir + QLatin1Char('/') + n))
+            m_feed.files[n] = readAll(FeedDir + QLatin1Char('/') + n);
+    QCOMPARE(m_feed.files.size(), size_t(7));
     m_route101 = importGtfsTrip(m_feed, choiceOf({"--trip", "T1-0800"}));
     QVERIFY2(m_route101.ok(), qPrintable(m_route101.error));
 }
@@ -440,6 +521,12 @@ void TestGtfsImport::refusals_data() {
                                     << u"trips.txt:2:16: UTF-8 ではありません（バイト 0x92）"_qs;
     QTest::newRow("name Shift-JIS cannot hold") << QStringList{"stops.txt", "市民会館,", "市民会館🚌,"} << trip
                                                 << u"stops.txt:7:1: 停留所名「市民会館🚌」の文字「🚌」(U+1F68C) は Shift-JIS で表せません"_qs;
+    // A field over 64 KiB is refused where it starts, before it is held.
+    QTest::newRow("field over 64 KiB") << QStringList{"stops.txt", "市民会館,", QString(70000, u'x') + u","_qs} << trip
+                                       << u"stops.txt:7:1: フィールドが大きすぎます（64 KiB まで）"_qs;
+    QTest::newRow("quoted field over 64 KiB")
+        << QStringList{"stop_times.txt", "T1-0900,09:12:00", u"\""_qs + QString(40000, u'あ') + u"\",09:12:00"_qs} << trip
+        << u"stop_times.txt:9:1: フィールドが大きすぎます（64 KiB まで）"_qs;
     QTest::newRow("empty stop name") << QStringList{"stops.txt", "鉄原,", ","} << trip
                                      << u"stops.txt:6:1: stop_id 0005 の停留所名が空です"_qs;
     QTest::newRow("stop_id twice") << QStringList{"stops.txt", "東町,0002", "東町,0001"} << trip
@@ -522,10 +609,11 @@ void TestGtfsImport::ticketAndStopLimits() {
 
 void TestGtfsImport::archives_data() {
     QTest::addColumn<QString>("layout");  // "top", "folder", "two feeds", "no stops", "damaged", "junk"
-    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("limit");  // of each file; negative: of all files together
     QTest::addColumn<QString>("error");   // part of it; empty: reads as the folder does
 
     QTest::newRow("files at the top") << "top" << MaxFeedFileBytes << QString();
+    QTest::newRow("the folder itself") << "folder on disk" << MaxFeedFileBytes << QString();
     // As operators' archives come: one folder, names in capitals, a Mac's __MACOSX folder.
     QTest::newRow("inside a folder, names in capitals") << "folder" << MaxFeedFileBytes << QString();
     QTest::newRow("two feeds in one archive") << "two feeds" << MaxFeedFileBytes << u"複数のフォルダー"_qs;
@@ -533,7 +621,16 @@ void TestGtfsImport::archives_data() {
     QTest::newRow("entry damaged (CRC)") << "damaged" << MaxFeedFileBytes << u"stop_times.txt が壊れています"_qs;
     QTest::newRow("not an archive") << "junk" << MaxFeedFileBytes << u"zip として読めません"_qs;
     // The limit holds whatever the archive declares (a "zip bomb" declares little).
-    QTest::newRow("entry beyond the size limit") << "top" << qint64(1000) << u"stop_times.txt が大きすぎます"_qs;
+    // Refused at once by the size it declares, before any of it is inflated.
+    QTest::newRow("entry beyond the size limit") << "top" << qint64(1000) << u"stop_times.txt が大きすぎます（1000 バイト まで）"_qs;
+    QTest::newRow("ZIP64 entry declaring 9,999,212,365 bytes") << "zip64 huge" << MaxFeedFileBytes
+                                                               << u"stop_times.txt が大きすぎます（512 MB まで）"_qs;
+    // An entry that declares 100 bytes and inflates to more is cut off at the limit.
+    QTest::newRow("entry larger than it declares") << "lies" << qint64(1000) << u"stop_times.txt が大きすぎます（1000 バイト まで）"_qs;
+    // All files together: by what they declare at once, by what they hold when they lie.
+    QTest::newRow("feed beyond the total limit") << "top" << -qint64(2000) << u"合計で大きすぎます（フィード全体で 2000 バイト まで）"_qs;
+    QTest::newRow("feed beyond the total limit, entries that lie") << "lies" << -qint64(2000)
+                                                                   << u"合計で大きすぎます（フィード全体で 2000 バイト まで）"_qs;
 }
 
 void TestGtfsImport::archives() {
@@ -554,10 +651,17 @@ void TestGtfsImport::archives() {
         else
             entries.push_back({n, data, layout == QLatin1String("damaged")});
     }
+    if (layout == QLatin1String("zip64 huge")) {
+        for (ArchiveEntry& e : entries)
+            e.declared = e.path == QLatin1String("stop_times.txt") ? 9999212365LL : e.data.size();
+    }
     if (layout == QLatin1String("folder"))
         entries.push_back({QStringLiteral("__MACOSX/zelmora-gtfs/._STOPS.TXT"), QByteArray("\0\x05\x16\x07", 4)});
-    QByteArray archive = makeZip(dir.filePath("feed.zip"), entries);
+    QByteArray archive = layout == QLatin1String("zip64 huge") ? handMadeZip(entries) : makeZip(dir.filePath("feed.zip"), entries);
     QVERIFY(!archive.isEmpty());
+    if (layout == QLatin1String("lies"))
+        for (const ArchiveEntry& e : entries)
+            QVERIFY(declareSize(archive, e.path, 100));
     if (layout == QLatin1String("damaged")) {
         const qsizetype at = archive.indexOf("T1-0800,08:12");
         QVERIFY(at > 0);
@@ -571,19 +675,34 @@ void TestGtfsImport::archives() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(archive);
     f.close();
-    // The entry limit alone: the archive itself is larger than a small limit.
-    const FeedFiles feed = limit == MaxFeedFileBytes ? readFeed(path, gtfsFileNames())
-                                                     : readFeedArchive(archive, path, gtfsFileNames(), limit);
-    if (!error.isEmpty()) {
-        QVERIFY(!feed.ok());
-        QVERIFY2(feed.error.startsWith(path + u": "_qs) && feed.error.contains(error), qPrintable(feed.error));
+    if (layout == QLatin1String("folder on disk")) {
+        const GtfsImport im = importGtfsTrip(readFeed(FeedDir, gtfsFileNames()), choiceOf({"--trip", "T1-0800"}));
+        QVERIFY2(im.ok(), qPrintable(im.error));
+        QCOMPARE(im.fareFile, m_route101.fareFile);
+        QCOMPARE(im.announcementFile, m_route101.announcementFile);
+        QCOMPARE(im.routeFile, m_route101.routeFile);
         return;
     }
-    QVERIFY2(feed.ok(), qPrintable(feed.error));
-    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
-    QVERIFY2(im.ok(), qPrintable(im.error));
+    // Small limits alone: the archive itself is larger than a small limit.
+    FeedLimits limits;
+    if (limit < 0)
+        limits.totalBytes = -limit;
+    else
+        limits.fileBytes = limit;
+    const FeedFiles feed = limit == MaxFeedFileBytes ? readFeed(path, gtfsFileNames())
+                                                     : readFeedArchive(archive, path, gtfsFileNames(), limits);
+    // Faults in the entries' contents show when the import reads them.
+    const GtfsImport im = feed.ok() ? importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"})) : GtfsImport{};
+    const QString got = feed.ok() ? im.error : feed.error;
+    if (!error.isEmpty()) {
+        QVERIFY2(got.startsWith(path + u": "_qs) && got.contains(error), qPrintable(got));
+        QVERIFY(im.fareFile.isEmpty() && im.routeFile.isEmpty());
+        return;
+    }
+    QVERIFY2(got.isEmpty(), qPrintable(got));
     QCOMPARE(im.fareFile, m_route101.fareFile);
     QCOMPARE(im.announcementFile, m_route101.announcementFile);
+    QCOMPARE(im.routeFile, m_route101.routeFile);
 }
 
 void TestGtfsImport::list() {
@@ -591,12 +710,272 @@ void TestGtfsImport::list() {
     const QString text = listGtfsFeed(m_feed, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(text, u"路線 101: 山辺線 / 山辺車庫～中央病院（東町, 御崎経由）\n"
-                   "  便 T1-0800: 停留所 7、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
-                   "  便 T1-0900: 停留所 5、direction_id 0、service_id 土休日、trip_headsign 中央病院行\n"
-                   "  便 T1-1700: 停留所 7、direction_id 1、service_id 平日、trip_headsign 山辺車庫\n"
+                   "  便 T1-0800: 停留所 7、出発 08:00:00、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
+                   "  便 T1-0900: 停留所 5、出発 09:12:00、direction_id 0、service_id 土休日、trip_headsign 中央病院行\n"
+                   "  便 T1-1700: 停留所 7、出発 17:00:00、direction_id 1、service_id 平日、trip_headsign 山辺車庫\n"
+                   "  便 T1-2330: 停留所 7、出発 23:30:00、direction_id 0、service_id 平日、trip_headsign 中央病院\n"
                    "路線 102: 市内循環線\n"
-                   "  便 T2-a: 停留所 4、direction_id 0、service_id 平日、trip_headsign 市内循環\n"
-                   "  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs);
+                   "  便 T2-a: 停留所 4、出発 10:00:00、direction_id 0、service_id 平日、trip_headsign 市内循環\n"
+                   "  便 T2-b: 停留所 5、出発 11:00:00、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs);
+    // A trip run by frequencies.txt has no timetable; records out of order give the first
+    // stop's departure all the same.
+    FeedFiles feed = m_feed;
+    feed.files["frequencies.txt"] = "trip_id,start_time,end_time,headway_secs\nT2-a,10:00:00,18:00:00,1200\n";
+    QString problem;
+    QVERIFY2(patch(feed, {"stop_times.txt", "T1-0900,09:12:00,09:12:00,0003,1,", "T1-0900,09:12:00,09:12:00,0003,6,"},
+                   problem),
+             qPrintable(problem));
+    const QString other = listGtfsFeed(feed, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(other.contains(u"便 T2-a: 停留所 4、出発 -、"_qs), qPrintable(other));
+    QVERIFY2(other.contains(u"便 T1-0900: 停留所 5、出発 09:16:00、"_qs), qPrintable(other));
+}
+
+// The route file of the sample trip, whole: the route's short name, the headsign and its
+// English name, the ids, and for every stop its reading, English name, stop_id as stops.txt
+// has it (0004 where stop_times.txt says 4) and its times.
+void TestGtfsImport::routeFile() {
+    QCOMPARE(QString::fromUtf8(m_route101.routeFile), uR"(format = "zelmora-route"
+version = 1
+route = "山辺線"
+headsign = "中央病院"
+headsign_en = "Chuo Hospital"
+trip = "T1-0800"
+service = "平日"
+
+[[stop]]
+name = "山辺車庫"
+reading = "やまべしゃこ"
+name_en = "Yamabe Depot"
+stop_id = "0001"
+arrival = "08:00:00"
+departure = "08:00:00"
+
+[[stop]]
+name = "東町"
+reading = "ひがしまち"
+stop_id = "0002"
+arrival = "08:05:00"
+departure = "08:05:00"
+
+[[stop]]
+name = "母恋駅前"
+reading = "ぼこいえきまえ"
+stop_id = "0003"
+arrival = "08:12:00"
+departure = "08:12:00"
+
+[[stop]]
+name = "御崎"
+reading = "みさき"
+name_en = "Misaki"
+stop_id = "0004"
+arrival = "08:16:00"
+departure = "08:16:00"
+
+[[stop]]
+name = "鉄原"
+reading = "テツゲン"
+stop_id = "0005"
+arrival = "08:20:00"
+departure = "08:20:00"
+
+[[stop]]
+name = "市民会館"
+name_en = "Civic Hall"
+stop_id = "0006"
+arrival = "08:25:00"
+departure = "08:25:00"
+
+[[stop]]
+name = "中央病院"
+reading = "ちゅうおうびょういん"
+name_en = "Chuo Hospital"
+stop_id = "0007"
+arrival = "08:31:00"
+departure = "08:31:00"
+)"_qs);
+    // The model the file was written from, stop by stop as the fare file's rows.
+    QCOMPARE(m_route101.route.stops.size(), m_route101.records.size());
+    for (size_t k = 0; k < m_route101.records.size(); ++k)
+        QCOMPARE(m_route101.route.stops[k].name, sjis::decode(m_route101.records[k].name));
+    QVERIFY(m_route101.route.hasTimes());
+    // It round-trips through the program's reader, and matches the fare file it came with.
+    const RouteFileRead back = readRouteFile(m_route101.routeFile);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(back.route, m_route101.route);
+    FareTable table;
+    for (size_t k = 0; k < m_route101.records.size(); ++k)
+        QVERIFY(table.setCell(int(k) + 1, 1, sjis::decode(m_route101.records[k].name)));
+    QCOMPARE(routeFileMismatch(back.route, table, int(m_route101.records.size())), QString());
+}
+
+void TestGtfsImport::routeFileTimes_data() {
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QStringList>("times");  // arrival/departure of each stop, "-" for none
+    QTest::addColumn<QString>("warning");    // part of the only warning; empty: none
+
+    QTest::newRow("a trip past midnight") << QStringList{} << "T1-2330"
+                                          << QStringList{"23:30:00/23:30:00", "23:37:00/23:37:30", "23:44:00/23:44:00",
+                                                         "23:48:00/23:48:00", "23:53:00/23:53:00", "23:58:00/24:00:00",
+                                                         "24:04:00/24:04:00"}
+                                          << QString();
+    // Hours of one digit, as some exporters write them.
+    QTest::newRow("hours of one digit") << QStringList{"stop_times.txt", "T1-0900,09:12:00,09:12:00", "T1-0900,9:12:00,9:12:30"}
+                                        << "T1-0900"
+                                        << QStringList{"09:12:00/09:12:30", "09:16:00/09:16:00", "09:20:00/09:20:00",
+                                                       "09:25:00/09:25:00", "09:31:00/09:31:00"}
+                                        << QString();
+    // Stops between timepoints may have no times; the others keep theirs.
+    QTest::newRow("times missing at a stop") << QStringList{"stop_times.txt", "T1-0900,09:16:00,09:16:00", "T1-0900,,"}
+                                             << "T1-0900"
+                                             << QStringList{"09:12:00/09:12:00", "-/-", "09:20:00/09:20:00",
+                                                            "09:25:00/09:25:00", "09:31:00/09:31:00"}
+                                             << QString();
+    QTest::newRow("frequency-based trip: none")
+        << QStringList{"frequencies.txt", "", "trip_id,start_time,end_time,headway_secs\nT1-0900,09:00:00,12:00:00,600\n"}
+        << "T1-0900" << QStringList(5, "-/-") << QString();
+    // A timetable that runs backwards cannot be driven; the file keeps none rather than a
+    // timetable the program would refuse.
+    QTest::newRow("times going backwards: none")
+        << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", "T1-0900,09:10:00,09:10:00"} << "T1-0900"
+        << QStringList(5, "-/-") << u"stop_times.txt: 便 T1-0900 の時刻が途中で前に戻る"_qs;
+    // The program's day ends at 29:59:59: a later time would make it refuse the whole file.
+    QTest::newRow("times past 29:59:59: none")
+        << QStringList{"stop_times.txt", "T1-0900,09:31:00,09:31:00", "T1-0900,09:31:00,30:00:00"} << "T1-0900"
+        << QStringList(5, "-/-") << u"stop_times.txt: 便 T1-0900 に 29:59:59 より後の時刻がある"_qs;
+    QTest::newRow("a time that is no time")
+        << QStringList{"stop_times.txt", "T1-0900,09:20:00,09:20:00", u"T1-0900,9時20分,09:20:00"_qs} << "T1-0900"
+        << QStringList{"09:12:00/09:12:00", "09:16:00/09:16:00", "-/09:20:00", "09:25:00/09:25:00", "09:31:00/09:31:00"}
+        << u"stop_times.txt:11:9: arrival_time「9時20分」は時刻（HH:MM:SS）ではない"_qs;
+}
+
+void TestGtfsImport::routeFileTimes() {
+    QFETCH(QStringList, edits);
+    QFETCH(QString, trip);
+    QFETCH(QStringList, times);
+    QFETCH(QString, warning);
+    FeedFiles feed = m_feed;
+    QString problem;
+    if (edits.value(0) == QLatin1String("frequencies.txt"))
+        feed.files["frequencies.txt"] = edits[2].toUtf8();
+    else
+        QVERIFY2(patch(feed, edits, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", trip}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QStringList got;
+    for (const RouteStop& s : im.route.stops)
+        got << QStringLiteral("%1/%2").arg(s.arrival ? routeTimeText(*s.arrival) : QStringLiteral("-"),
+                                           s.departure ? routeTimeText(*s.departure) : QStringLiteral("-"));
+    QCOMPARE(got, times);
+    // Exactly as written in the file, past 24:00:00 too.
+    for (const QString& t : times)
+        for (const QString& part : t.split(QLatin1Char('/')))
+            if (part != QLatin1String("-"))
+                QVERIFY2(im.routeFile.contains("\"" + part.toUtf8() + "\"\n"), qPrintable(part));
+    if (warning.isEmpty())
+        QVERIFY2(im.warnings.isEmpty(), qPrintable(im.warnings.join('\n')));
+    else
+        QVERIFY2(im.warnings.size() == 1 && im.warnings[0].contains(warning), qPrintable(im.warnings.join('\n')));
+    // Whatever the feed's times, the file written is one the program reads back whole.
+    const RouteFileRead back = readRouteFile(im.routeFile);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(back.route, im.route);
+    // The fares and announcements do not depend on the times.
+    if (trip == QLatin1String("T1-0900")) {
+        const GtfsImport plain = importGtfsTrip(m_feed, choiceOf({"--trip", trip}));
+        QCOMPARE(im.fareFile, plain.fareFile);
+        QCOMPARE(im.announcementFile, plain.announcementFile);
+    }
+}
+
+void TestGtfsImport::routeFileEnglish_data() {
+    QTest::addColumn<QString>("translations");  // put in as translations.txt; empty: the feed's own
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QStringList>("names");     // name_en of each stop, empty for none
+    QTest::addColumn<QString>("headsign");      // headsign_en
+
+    // GTFS layout: by record_id (0004) and by field_value; the readings beside them are not
+    // taken for English names, nor English names for readings.
+    QTest::newRow("GTFS layout") << QStringLiteral("<inline>language,table_name,field_name,record_id,field_value,translation\n"
+                                                   "en,stops,stop_name,0004,,Misaki\n"
+                                                   "ja-Hrkt,stops,stop_name,0002,,ひがしまち\n"
+                                                   "en,stops,stop_name,,市民会館,Civic Hall\n"
+                                                   "EN,trips,trip_headsign,T1-0800,,Chuo Hospital\n")
+                                 << QStringList{} << "T1-0800" << QStringList{"", "", "", "Misaki", "", "Civic Hall", ""} << "Chuo Hospital";
+    QTest::newRow("GTFS layout, headsign by its text")
+        << QStringLiteral("<inline>language,table_name,field_name,record_id,field_value,translation\n"
+                          "en,trips,trip_headsign,,中央病院行,For Chuo Hospital\n")
+        << QStringList{} << "T1-0900" << QStringList(5, QString()) << "For Chuo Hospital";
+    // A trip without a headsign is bound for its last stop, in English too.
+    QTest::newRow("headsign from the last stop")
+        << QString() << QStringList{"trips.txt", u"T1-0800,中央病院,"_qs, "T1-0800,,"} << "T1-0800"
+        << QStringList{"Yamabe Depot", "", "", "Misaki", "", "Civic Hall", "Chuo Hospital"} << "Chuo Hospital";
+    QTest::newRow("a headsign without a translation") << QString() << QStringList{} << "T2-a"
+                                                      << QStringList{"", "", "", ""} << QString();
+    QTest::newRow("other languages only") << QStringLiteral("<inline>trans_id,lang,translation\n東町,zh-Hans,东町\n東町,en-US,East\n")
+                                          << QStringList{} << "T1-0800" << QStringList(7, QString()) << QString();
+}
+
+void TestGtfsImport::routeFileEnglish() {
+    QFETCH(QString, translations);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, trip);
+    QFETCH(QStringList, names);
+    QFETCH(QString, headsign);
+    FeedFiles feed = m_feed;
+    if (!translations.isEmpty())
+        feed.files["translations.txt"] = translations.mid(8).toUtf8();
+    QString problem;
+    QVERIFY2(patch(feed, edits, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", trip}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QStringList got;
+    for (const RouteStop& s : im.route.stops)
+        got << s.nameEn;
+    QCOMPARE(got, names);
+    QCOMPARE(im.route.headsignEn, headsign);
+    QCOMPARE(im.routeFile.contains("headsign_en"), !headsign.isEmpty());
+    // Never a name made up: stops without a translation have no name_en line.
+    QCOMPARE(int(im.routeFile.count("name_en = ")), int(names.size() - names.count(QString())));
+}
+
+// Blank lines and spreadsheets' empty rows, any number of them, are passed over: the
+// import is the same as without them.
+void TestGtfsImport::blankRowsKeepNothing() {
+    FeedFiles feed = m_feed;
+    QByteArray& times = feed.files["stop_times.txt"];
+    const qsizetype at = times.indexOf("T1-0800,08:12");
+    QVERIFY(at > 0);
+    times.insert(at, QByteArray("\r\n,,,,,,,,\r\n \n").repeated(100000));
+    times += QByteArray(",,,\n").repeated(100000);
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QCOMPARE(im.fareFile, m_route101.fareFile);
+    QCOMPARE(im.announcementFile, m_route101.announcementFile);
+    QCOMPARE(im.routeFile, m_route101.routeFile);
+    // Lines still count in messages after them: 300,000 blank lines before this record.
+    QString problem;
+    QVERIFY2(patch(feed, {"stop_times.txt", "0007,70,,1,0,1", "0007,70,,9,0,1"}, problem), qPrintable(problem));
+    const GtfsImport bad = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(bad.error.startsWith(u"stop_times.txt:300008:"_qs) && bad.error.contains(u"pickup_type「9」"_qs),
+             qPrintable(bad.error));
+}
+
+// A stop name the fare file holds but the route file's reader does not (past its length):
+// the import says so, and the fare data and announcements are made as ever.
+void TestGtfsImport::routeFileTheProgramRefusesIsSaid() {
+    FeedFiles feed = m_feed;
+    QString problem;
+    QVERIFY2(patch(feed, {"stops.txt", "市民会館,", QString(300, u'館') + u","_qs}, problem), qPrintable(problem));
+    const GtfsImport im = importGtfsTrip(feed, choiceOf({"--trip", "T1-0800"}));
+    QVERIFY2(im.ok(), qPrintable(im.error));
+    QVERIFY2(im.warnings.size() == 1 && im.warnings[0].startsWith(u"経路ファイルはプログラムで読めません（"_qs),
+             qPrintable(im.warnings.join('\n')));
+    QVERIFY(!readRouteFile(im.routeFile).ok());
+    QCOMPARE(im.records.size(), size_t(7));
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)

@@ -81,9 +81,20 @@ void TestGtfsTool::feedToPanelAndVoice() {
     QTemporaryDir dir;
     const Run im = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--route", "101", "--number", "00101", "-o", dir.path()});
     QVERIFY2(im.exitCode == 0, qPrintable(im.err));
-    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv: 便 T1-0800（路線 101 山辺線"_qs), qPrintable(im.out));
+    QVERIFY2(im.out.startsWith(u"101.hy3, 101tp.csv, 101.route.toml: 便 T1-0800（路線 101 山辺線、出発 08:00:00、"_qs),
+             qPrintable(im.out));
     QVERIFY2(im.out.contains(u"停留所 7、整理券 5 枚"_qs), qPrintable(im.out));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"101.hy3", "101tp.csv"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"101.hy3", "101.route.toml", "101tp.csv"}));
+    // The route file beside them: the trip's ids, and each stop with its times.
+    QFile routeFile(dir.filePath("101.route.toml"));
+    QVERIFY(routeFile.open(QIODevice::ReadOnly));
+    const QString route = QString::fromUtf8(routeFile.readAll());
+    QVERIFY2(route.startsWith(u"format = \"zelmora-route\"\nversion = 1\nroute = \"山辺線\"\n"_qs), qPrintable(route));
+    QVERIFY2(route.contains(u"trip = \"T1-0800\"\nservice = \"平日\"\n"_qs), qPrintable(route));
+    QCOMPARE(route.count(u"[[stop]]"_qs), 7);
+    QVERIFY2(route.endsWith(u"name = \"中央病院\"\nreading = \"ちゅうおうびょういん\"\nname_en = \"Chuo Hospital\"\n"
+                            "stop_id = \"0007\"\narrival = \"08:31:00\"\ndeparture = \"08:31:00\"\n"_qs),
+             qPrintable(route));
 
     const Run check = run(ZELMORA_ROUTE_TOOL, {"check", dir.filePath("101.hy3"), "--section", "6"});
     QVERIFY2(check.exitCode == 0, qPrintable(check.err));
@@ -119,6 +130,11 @@ void TestGtfsTool::failuresWriteNothing_data() {
     // The fare file could be written, the announcement file not: neither may be.
     QTest::newRow("second file cannot be written") << import << QString() << "101tp.csv" << false << 1
                                                    << u"101tp.csv: 通常のファイルではありません"_qs;
+    QTest::newRow("route file cannot be written") << import << QString() << "101.route.toml" << false << 1
+                                                  << u"101.route.toml: 通常のファイルではありません"_qs;
+    // A field past 64 KiB in the largest file, refused with its place.
+    QTest::newRow("field over 64 KiB") << import << u"stop_times.txt|T1-1700,17:00:00|T1-1700,%1"_qs.arg(QString(70000, u'9'))
+                                       << QString() << false << 1 << u"stop_times.txt:14:9: フィールドが大きすぎます（64 KiB まで）"_qs;
     QTest::newRow("file-size limit") << import << QString() << QString() << true << 1 << u"File too large"_qs;
     QTest::newRow("no route number") << QStringList{"import-gtfs", "{feed}", "--trip", "T1-0800", "-o", "{out}"}
                                      << QString() << QString() << false << 2 << u"--number には系統番号を"_qs;
@@ -187,7 +203,9 @@ void TestGtfsTool::list() {
     const Run r = run(ZELMORA_ROUTE_TOOL, {"import-gtfs", FeedDir, "--list"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.startsWith(u"路線 101: 山辺線"_qs), qPrintable(r.out));
-    QVERIFY2(r.out.contains(u"  便 T2-b: 停留所 5、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs), qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"  便 T2-b: 停留所 5、出発 11:00:00、direction_id 0、service_id 平日、trip_headsign 市内循環\n"_qs),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(u"  便 T1-2330: 停留所 7、出発 23:30:00、"_qs), qPrintable(r.out));
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 }
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include "core/routefile.h"
 #include "text/sjis.h"
 #include "tools/route/routecsv.h"
 
@@ -36,6 +37,9 @@ private Q_SLOTS:
     void buildFillsMissingColumns();
     void nulNameCannotBeCsv();
     void roundTrip();
+    void englishNames_data();
+    void englishNames();
+    void englishNameTheProgramRefusesIsSaid();
 };
 
 void TestRouteCsv::parse_data() {
@@ -166,6 +170,8 @@ void TestRouteCsv::builds() {
     QCOMPARE(got.size(), warnings.size());
     for (qsizetype k = 0; k < got.size(); ++k)
         QVERIFY2(got[k].startsWith(warnings[k]), qPrintable(got[k]));
+    // A CSV without English names makes the fare file alone, as it always did.
+    QVERIFY(b.routeFile.isEmpty());
 }
 
 void TestRouteCsv::buildFillsMissingColumns() {
@@ -211,6 +217,51 @@ void TestRouteCsv::roundTrip() {
     const RouteBuild b = buildRouteFromCsv(csv.toUtf8());
     QVERIFY2(b.ok(), qPrintable(b.error));
     QCOMPARE(b.file, original);
+}
+
+void TestRouteCsv::englishNames_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("plain");  // the same route without name_en
+    QTest::addColumn<QString>("routeFile");
+
+    const QString file = u"format = \"zelmora-route\"\nversion = 1\n\n[[stop]]\nname = \"駅前\"\nname_en = \"Ekimae\"\n"
+                         "\n[[stop]]\nname = \"中町\"\n\n[[stop]]\nname = \"～湯元\"\nname_en = \"Yumoto Onsen\"\n"_qs;
+    QTest::newRow("after the ticket") << QByteArray("stop,ticket,name_en,1,2\n駅前,1,Ekimae\n中町,2,,170\n〜湯元,3, Yumoto Onsen ,190,170\n")
+                                      << QByteArray("駅前,1\n中町,2,170\n〜湯元,3,190,170\n") << file;
+    // Last, and rows that stop short of it have none; the name as the fare file holds it.
+    QTest::newRow("last") << QByteArray("stop,ticket,1,2,name_en\n駅前,1,0,0,Ekimae\n中町,2,170\n〜湯元,3,190,170,Yumoto Onsen\n")
+                          << QByteArray("駅前,1\n中町,2,170\n〜湯元,3,190,170\n") << file;
+    // Quoted like any field, with a comma and a quote in it.
+    QTest::newRow("quoted") << QByteArray("stop,ticket,name_en\n駅前,1,\"Ekimae, \"\"North\"\"\"\n")
+                            << QByteArray("駅前,1\n")
+                            << u"format = \"zelmora-route\"\nversion = 1\n\n[[stop]]\nname = \"駅前\"\n"
+                               "name_en = \"Ekimae, \\\"North\\\"\"\n"_qs;
+}
+
+// A CSV with a name_en column makes the route file too, its stops the fare file's rows;
+// the fare file is the one the CSV without that column makes.
+void TestRouteCsv::englishNames() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, plain);
+    QFETCH(QString, routeFile);
+    const RouteBuild b = buildRouteFromCsv(csv);
+    QVERIFY2(b.ok(), qPrintable(b.error));
+    const RouteBuild p = buildRouteFromCsv(plain);
+    QVERIFY2(p.ok(), qPrintable(p.error));
+    QCOMPARE(b.file, p.file);
+    QCOMPARE(QString::fromUtf8(b.routeFile), routeFile);
+    QVERIFY2(b.warnings.empty(), qPrintable(b.warnings.empty() ? QString() : b.warnings.front().text));
+    QVERIFY(readRouteFile(b.routeFile).ok());
+}
+
+// An English name past what the route file's reader takes: the files are written, with a
+// warning that the program will run the route by hand.
+void TestRouteCsv::englishNameTheProgramRefusesIsSaid() {
+    const RouteBuild b = buildRouteFromCsv("stop,ticket,name_en\n駅前,1," + QByteArray(300, 'E') + "\n");
+    QVERIFY2(b.ok(), qPrintable(b.error));
+    QVERIFY(!b.routeFile.isEmpty());
+    QCOMPARE(b.warnings.size(), size_t(1));
+    QVERIFY2(b.warnings[0].text.startsWith(u"経路ファイルはプログラムで読めません（"_qs), qPrintable(b.warnings[0].text));
 }
 
 QTEST_APPLESS_MAIN(TestRouteCsv)

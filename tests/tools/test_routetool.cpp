@@ -73,6 +73,7 @@ class TestRouteTool : public QObject {
 private Q_SLOTS:
     void run_data();
     void run();
+    void buildWritesRouteFile();
 };
 
 void TestRouteTool::run_data() {
@@ -335,6 +336,34 @@ void TestRouteTool::run() {
         QVERIFY(QFileInfo(out).isDir());
         break;
     }
+}
+
+// With English names, build writes N.route.toml beside N.hy3, both or neither; without,
+// the fare file alone.
+void TestRouteTool::buildWritesRouteFile() {
+    QTemporaryDir dir;
+    const auto build = [&](const QByteArray& csv, const QString& out) {
+        QFile f(dir.filePath("in.csv"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return -1;
+        f.write(csv);
+        f.close();
+        QProcess p;
+        p.start(ZELMORA_ROUTE_TOOL, {"build", dir.filePath("in.csv"), "-o", dir.filePath(out)});
+        return p.waitForFinished(30000) ? p.exitCode() : -1;
+    };
+    QCOMPARE(build("stop,ticket,1\n駅前,1\n終点,2,170\n", "33.hy3"), 0);
+    QCOMPARE(QDir(dir.path()).entryList({"33*"}, QDir::Files), QStringList{"33.hy3"});
+    QCOMPARE(build("stop,ticket,name_en,1\n駅前,1,Ekimae\n終点,2,,170\n", "34.hy3"), 0);
+    QCOMPARE(QDir(dir.path()).entryList({"34*"}, QDir::Files), (QStringList{"34.hy3", "34.route.toml"}));
+    QFile route(dir.filePath("34.route.toml"));
+    QVERIFY(route.open(QIODevice::ReadOnly));
+    QCOMPARE(route.readAll(), QByteArray("format = \"zelmora-route\"\nversion = 1\n\n[[stop]]\nname = \"駅前\"\n"
+                                         "name_en = \"Ekimae\"\n\n[[stop]]\nname = \"終点\"\n"));
+    // The route file's place taken by a folder: neither file is written.
+    QVERIFY(QDir(dir.path()).mkdir("35.route.toml"));
+    QCOMPARE(build("stop,ticket,name_en,1\n駅前,1,Ekimae\n", "35.hy3"), 1);
+    QVERIFY(!QFile::exists(dir.filePath("35.hy3")));
 }
 
 QTEST_GUILESS_MAIN(TestRouteTool)

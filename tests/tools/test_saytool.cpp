@@ -58,6 +58,7 @@ private Q_SLOTS:
     void reading();
     void wavFollowsTheVoiceSettings();
     void oneWavPerAnnouncement();
+    void englishUsesItsOwnVoice();
     void refusals_data();
     void refusals();
 };
@@ -103,6 +104,31 @@ void TestSayTool::wavFollowsTheVoiceSettings() {
     QVERIFY(std::all_of(samples[2].begin(), samples[2].end(), [](qint16 s) { return s == 0; }));
 }
 
+void TestSayTool::englishUsesItsOwnVoice() {
+    QTemporaryDir dir;
+    // The Japanese voice fast and loud, the English one as the line says.
+    const QString slow = dir.filePath("slow.voice"), fast = dir.filePath("fast.voice"), mute = dir.filePath("mute.voice");
+    QVERIFY(writeFile(slow, "rate=300\nvolume=100\nen.rate=100\n"));
+    QVERIFY(writeFile(fast, "rate=100\nvolume=100\nen.rate=300\n"));
+    QVERIFY(writeFile(mute, "rate=300\nvolume=100\nen.volume=0\n"));
+    const QString text = u"The next stop is Kitahama."_qs;
+    QList<qint16> samples[3];
+    const QString voices[3] = {slow, fast, mute};
+    for (int k = 0; k < 3; ++k) {
+        const QString wav = dir.filePath(QStringLiteral("en%1.wav").arg(k));
+        const Run r = say({"--lang", "en", text, "-o", wav, "--voice", voices[k]});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        samples[k] = samplesOf(readAll(wav));
+        QVERIFY(!samples[k].isEmpty());
+    }
+    QVERIFY2(samples[0].size() > samples[1].size() * 3 / 2,
+             qPrintable(QStringLiteral("%1 vs %2").arg(samples[0].size()).arg(samples[1].size())));
+    QVERIFY(std::any_of(samples[1].begin(), samples[1].end(), [](qint16 s) { return std::abs(s) > 1000; }));
+    QVERIFY(std::all_of(samples[2].begin(), samples[2].end(), [](qint16 s) { return s == 0; }));
+    // English is read as written, not turned into kana.
+    QCOMPARE(say({"--lang", "en", "--reading", text}).out, text + u"\n"_qs);
+}
+
 void TestSayTool::oneWavPerAnnouncement() {
     QTemporaryDir dir;
     const QString tape = dir.filePath("12tp.csv");
@@ -132,6 +158,8 @@ void TestSayTool::refusals_data() {
     QTest::newRow("WAV over a folder") << QStringList{u"次は、東町です。"_qs, "-o", "{out}"} << 1 << u"通常のファイルではありません"_qs;
     QTest::newRow("text and file both") << QStringList{"abc", "--file", "{tape}", "--reading"} << 2 << u"zelmora-say --help"_qs;
     QTest::newRow("no output") << QStringList{"abc"} << 2 << u"zelmora-say --help"_qs;
+    QTest::newRow("a language without a voice") << QStringList{"--lang", "fr", "abc", "--reading"} << 2
+                                                << u"--lang は ja か en です"_qs;
 }
 
 void TestSayTool::refusals() {

@@ -23,6 +23,16 @@ QByteArray withBlock() {
     return encodeSettings(r);
 }
 
+// withBlock with the drive at ×60 and "まもなく" on: a version-2 block.
+QByteArray withDrive() {
+    SettingsRecord r = firstStartRecord(QDate(2026, 12, 20));
+    r.options.tickets = TicketOptions{TicketLayout::Pages, 6};
+    r.moreCells[30 - 1 - SettingsCellCount].Shift = 2;
+    r.options.drive.speed = 4;
+    r.options.drive.soon = 1;
+    return encodeSettings(r);
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : NoFile;
@@ -65,6 +75,20 @@ void TestSettingsTool::run_data() {
     QTest::newRow("the extension back to its defaults: no block")
         << QStringList{"set", "{file}", "tickets.layout=standard", "tickets.page_seconds=4", "cell 30 Shift=0"}
         << withBlock() << 0 << none << QString() << QStringList{"165=standard", "166=4", "182=0"} << 402;
+    QTest::newRow("a drive value: the version-2 block")
+        << QStringList{"set", "{file}", "drive.speed=4", "drive.soon=1", "drive.soon_seconds=60", "drive.interval_seconds=120",
+                       "control.enabled=1"}
+        << firstStart() << 0 << none << QString()
+        << QStringList{"165=standard", "239=4", "240=1", "241=60", "242=120", "243=1"} << 402 + 172;
+    QTest::newRow("a drive value added to a version-1 block")
+        << QStringList{"set", "{file}", "drive.interval_seconds=10"} << withBlock() << 0 << none << QString()
+        << QStringList{"165=pages", "166=6", "182=2", "242=10"} << 402 + 172;
+    QTest::newRow("the drive back to its defaults: the version-1 block")
+        << QStringList{"set", "{file}", "drive.speed=0", "240=0"} << withDrive() << 0 << none << QString()
+        << QStringList{"165=pages", "166=6", "182=2", "239=0", "240=0"} << 402 + 162;
+    QTest::newRow("a speed past x60 refused")
+        << QStringList{"set", "{file}", "drive.speed=5"} << withDrive() << 1
+        << QStringList{u"フィールド 239（drive.speed） は 0 から 4 の整数です（\"5\" ではなく）"_qs} << QString() << none << -1;
     QTest::newRow("an unknown name refused") << QStringList{"set", "{file}", "label switch=0", "label switches=1"}
                                              << firstStart() << 1
                                              << QStringList{u"知らないフィールド「label switches」です"_qs, u"何も書いていません"_qs}
@@ -138,8 +162,14 @@ void TestSettingsTool::run_data() {
     QTest::newRow("get past a damaged block: the standard layout")
         << QStringList{"get", "{file}", "tickets.layout"} << badChecksum << 0
         << QStringList{u"拡張ブロックは無視し"_qs} << "standard\n" << none << -1;
-    QTest::newRow("get an unknown field") << QStringList{"get", "{file}", "239"} << firstStart() << 1
-                                          << QStringList{u"知らないフィールド「239」です"_qs} << QString() << none << -1;
+    QTest::newRow("get the drive's interval of a file without a block")
+        << QStringList{"get", "{file}", "drive.interval_seconds"} << firstStart() << 0 << none << "30\n" << none << -1;
+    QTest::newRow("get the speed of a version-1 block")
+        << QStringList{"get", "{file}", "drive.speed"} << withBlock() << 0 << none << "0\n" << none << -1;
+    QTest::newRow("get the speed of a version-2 block")
+        << QStringList{"get", "{file}", "239"} << withDrive() << 0 << none << "4\n" << none << -1;
+    QTest::newRow("get an unknown field") << QStringList{"get", "{file}", "249"} << firstStart() << 1
+                                          << QStringList{u"知らないフィールド「249」です"_qs} << QString() << none << -1;
     QTest::newRow("get from a cut file") << QStringList{"get", "{file}", "3"} << cut << 1
                                          << QStringList{u"の途中、200 バイト目で終わっています"_qs} << QString() << none << -1;
 
@@ -147,6 +177,11 @@ void TestSettingsTool::run_data() {
         << QStringList{"dump", "{file}"} << withBlock() << 0 << none
         << "164\tcell 24 FillZero\t@400\t0\n165\ttickets.layout\t@412\tpages\n166\ttickets.page_seconds\t@414\t6\n"
            "167\tcell 25 Shift\t@416\t0\n" << none << -1;
+    QTest::newRow("dump lists version 2's fields after version 1's")
+        << QStringList{"dump", "{file}"} << withDrive() << 0 << none
+        << "238\tcell 48 FillZero\t@558\t0\n239\tdrive.speed\t@560\t4\n240\tdrive.soon\t@562\t1\n"
+           "241\tdrive.soon_seconds\t@564\t30\n242\tdrive.interval_seconds\t@566\t30\n243\tcontrol.enabled\t@568\t0\n"
+        << none << -1;
     QTest::newRow("dump of a file without a block ends at section 11")
         << QStringList{"dump", "{file}"} << firstStart() << 0 << none << "164\tcell 24 FillZero\t@400\t0\n" << none << -1;
     QTest::newRow("dump says why a block is ignored")

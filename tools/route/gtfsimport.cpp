@@ -6,10 +6,12 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "core/routefile.h"
 #include "core/ticketlayout.h"
 #include "csvreader.h"
 #include "text/sjis.h"
@@ -23,25 +25,45 @@ const QString StopTimesFile = QStringLiteral("stop_times.txt");
 const QString FareAttributesFile = QStringLiteral("fare_attributes.txt");
 const QString FareRulesFile = QStringLiteral("fare_rules.txt");
 const QString TranslationsFile = QStringLiteral("translations.txt");
+const QString FrequenciesFile = QStringLiteral("frequencies.txt");
 
 constexpr int MaxTickets = FareValueColumns;  // one value column per ticket
 constexpr int PanelTickets = StandardCells;   // the fare cells of the standard panel
 constexpr int MaxFare = 32767;
 
-// A feed file read record by record, its columns looked up by header name (in any order,
-// with any extra columns). Values are trimmed: hand-made feeds put blanks after commas.
+// A feed file read record by record as a stream, its columns looked up by header name (in
+// any order, with any extra columns). Values are trimmed: hand-made feeds put blanks after
+// commas. Only the current record is held, and blank records are passed over as nothing.
 class Table {
 public:
-    Table(const FeedFiles& feed, const QString& name) : m_name(name), m_reader(feed.files.at(name)) {}
+    Table(const FeedFiles& feed, const QString& name, FeedTally& tally) : m_feed(feed), m_name(name), m_tally(tally) {}
 
-    // Reads the header; false, with the error, when a required column is missing.
-    bool open(const QStringList& required, QString& error) {
-        if (!m_reader.next(m_record)) {
-            error = m_reader.failed() ? readerError() : QStringLiteral("%1:1:1: 空のファイルです（見出し行がありません）").arg(m_name);
+    // Opens the file and reads the header; false, with the error, when a required column is
+    // missing. With skipBlank, blank records before the header are passed over and a file
+    // of nothing else is empty() (not an error).
+    bool open(const QStringList& required, QString& error, bool skipBlank = false) {
+        m_source = m_feed.open(m_name, m_tally, error);
+        if (!m_source)
             return false;
+        CsvLimits limits;
+        limits.fieldBytes = MaxFeedFieldBytes;
+        limits.recordBytes = MaxRecordBytes;
+        limits.fields = MaxFields;
+        m_reader.emplace(*m_source, limits);
+        bool read = m_reader->next(m_record);
+        while (read && skipBlank && isWhitespace(m_record))
+            read = m_reader->next(m_record);
+        if (!read) {
+            if (m_reader->failed())
+                error = readerError();
+            else if (skipBlank)
+                m_empty = true;
+            else
+                error = QStringLiteral("%1:1:1: 空のファイルです（見出し行がありません）").arg(m_name);
+            return skipBlank && m_empty;
         }
-        for (qsizetype i = 0; i < m_record.fields.size(); ++i) {
-            const QString name = m_record.fields.at(i).trimmed().toLower();
+        for (qsizetype i = 0; i < m_record.size(); ++i) {
+            const QString name = m_record.field(i).trimmed().toLower();
             if (name.isEmpty())
                 continue;
             if (m_columns.contains(name)) {
@@ -50,83 +72,122 @@ public:
             }
             m_columns.insert(name, static_cast<int>(i));
         }
-        m_width = static_cast<int>(m_record.fields.size());
+        m_width = static_cast<int>(m_record.size());
         for (const QString& r : required) {
             if (!m_columns.contains(r)) {
                 error = QStringLiteral("%1:%2:1: 見出し行に列 %3 がありません（見出し：%4）")
                             .arg(m_name)
-                            .arg(m_reader.position(m_record.start).line)
-                            .arg(r, m_record.fields.join(QLatin1Char(',')));
+                            .arg(m_reader->position(m_record.start).line)
+                            .arg(r, m_record.fields().join(QLatin1Char(',')));
                 return false;
             }
         }
         return true;
     }
 
+    bool empty() const { return m_empty; }
     int column(const QString& name) const { return m_columns.value(name, -1); }
 
     // The next record that is not blank; false at the end, or with the error set.
     bool next(QString& error) {
-        while (m_reader.next(m_record)) {
+        if (m_empty)
+            return false;
+        for (;;) {
+            m_reader->skipEmptyLines();
+            if (!m_reader->next(m_record))
+                break;
             if (m_record.isBlank())
                 continue;  // blank lines and spreadsheets' empty rows, trailing ones above all
-            if (m_record.fields.size() < m_width) {
+            if (m_record.size() < m_width) {
                 error = QStringLiteral("%1:%2:%3: 項目が %4 個しかありません（見出しは %5 個）")
                             .arg(m_name)
-                            .arg(m_reader.position(m_record.end).line)
-                            .arg(m_reader.position(m_record.end).column)
-                            .arg(m_record.fields.size())
+                            .arg(m_reader->position(m_record.end).line)
+                            .arg(m_reader->position(m_record.end).column)
+                            .arg(m_record.size())
                             .arg(m_width);
                 return false;
             }
-            if (m_record.fields.size() > m_width) {
+            if (m_record.size() > m_width) {
                 error = QStringLiteral("%1: 項目が見出し（%2 個）より多くあります").arg(where(m_width)).arg(m_width);
                 return false;
             }
             return true;
         }
-        if (m_reader.failed())
+        if (m_reader->failed())
             error = readerError();
         return false;
     }
 
     QString value(int column) const {
-        return column >= 0 && column < m_record.fields.size() ? m_record.fields.at(column).trimmed() : QString();
+        return column >= 0 && column < m_record.size() ? m_record.field(column).trimmed() : QString();
+    }
+    // The field as written, for quick comparisons; empty for a column the file lacks.
+    QByteArrayView raw(int column) const {
+        return column >= 0 && column < m_record.size() ? m_record.bytes(column) : QByteArrayView();
     }
 
     // "stops.txt:12:5", the place of a field of the current record.
     QString where(int column) const {
-        const qsizetype offset =
-            column >= 0 && column < m_record.offsets.size() ? m_record.offsets.at(column) : m_record.start;
-        const CsvPosition p = m_reader.position(offset);
+        const CsvPosition p = place(column);
         return QStringLiteral("%1:%2:%3").arg(m_name).arg(p.line).arg(p.column);
+    }
+    CsvPosition place(int column) const {
+        return m_reader->position(column >= 0 && column < m_record.size() ? m_record.offset(column) : m_record.start);
     }
 
 private:
+    // Generous for any feed: GTFS files have a few dozen columns of short values.
+    static constexpr qsizetype MaxRecordBytes = 1024 * 1024;
+    static constexpr qsizetype MaxFields = 1024;
+
+    static bool isWhitespace(const CsvRecord& r) { return r.size() == 1 && !r.quoted(0) && r.field(0).trimmed().isEmpty(); }
+
     QString readerError() const {
-        const CsvPosition p = m_reader.errorPosition();
-        return QStringLiteral("%1:%2:%3: %4").arg(m_name).arg(p.line).arg(p.column).arg(m_reader.error());
+        if (m_reader->sourceFailed())
+            return m_reader->error();
+        const CsvPosition p = m_reader->errorPosition();
+        return QStringLiteral("%1:%2:%3: %4").arg(m_name).arg(p.line).arg(p.column).arg(m_reader->error());
     }
 
+    const FeedFiles& m_feed;
     QString m_name;
-    CsvReader m_reader;
+    FeedTally& m_tally;
+    std::unique_ptr<ByteSource> m_source;
+    std::optional<CsvReader> m_reader;
     CsvRecord m_record;
     QHash<QString, int> m_columns;
     int m_width = 0;
+    bool m_empty = false;
 };
 
 // An id as a spreadsheet may have rewritten it: full-width digits narrowed, and a number
 // without its leading zeros or a ".0" (0012, 12 and 12.0 are one id).
 QString looseId(const QString& id) {
-    static const QRegularExpression numeric(QStringLiteral("^([0-9]+)(?:\\.0+)?$"));
-    const QString t = id.normalized(QString::NormalizationForm_KC).trimmed();
-    const QRegularExpressionMatch m = numeric.match(t);
-    if (!m.hasMatch())
+    // ASCII, the common case, needs no normalisation.
+    bool ascii = true;
+    for (QChar c : id)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    const QString t = ascii ? id.trimmed() : id.normalized(QString::NormalizationForm_KC).trimmed();
+    qsizetype digits = 0;
+    while (digits < t.size() && t[digits] >= QLatin1Char('0') && t[digits] <= QLatin1Char('9'))
+        ++digits;
+    if (digits == 0)
         return t;
-    QString digits = m.captured(1);
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-        digits.remove(0, 1);
-    return digits;
+    if (digits < t.size()) {
+        // Only ".0", ".00" … may follow the digits.
+        if (t[digits] != QLatin1Char('.') || digits + 1 == t.size())
+            return t;
+        for (qsizetype k = digits + 1; k < t.size(); ++k)
+            if (t[k] != QLatin1Char('0'))
+                return t;
+    }
+    qsizetype lead = 0;
+    while (lead + 1 < digits && t[lead] == QLatin1Char('0'))
+        ++lead;
+    return t.mid(lead, digits - lead);
 }
 
 // Ids of one file: exact first, else the one id that matches loosely.
@@ -154,6 +215,154 @@ public:
 private:
     QHash<QString, int> m_exact;
     QHash<QString, int> m_loose;
+};
+
+struct Trip {
+    QString id, routeId, serviceId, direction, headsign;
+    QString headsignPos;
+    int route = -1;  // index in routes, -1 when routes.txt lacks it
+    int stopCount = 0;
+    std::optional<int> firstDeparture;  // of its first stop in travel order
+};
+
+// The trips of trips.txt, held compactly: a city's feed has tens of thousands, and the
+// import keeps them all for the choice and the list. Texts are kept in one arena; the ids
+// in an open-addressing table of indices, with the same exact-then-loose lookup as IdIndex.
+class TripTable {
+public:
+    enum Text { Id, RouteId, ServiceId, Direction, Headsign, TextCount };
+
+    size_t size() const { return m_rows.size(); }
+
+    // False when the id is already there.
+    bool add(const QString (&texts)[TextCount], int route, CsvPosition headsignAt) {
+        if (exactFind(texts[Id]) >= 0)
+            return false;
+        Row row;
+        row.at = static_cast<quint32>(m_arena.size());
+        for (int k = 0; k < TextCount; ++k) {
+            row.lengths[k] = static_cast<quint32>(texts[k].size());
+            m_arena += texts[k];
+        }
+        row.route = route;
+        row.headsignLine = headsignAt.line;
+        row.headsignColumn = headsignAt.column;
+        const int index = static_cast<int>(m_rows.size());
+        m_rows.push_back(row);
+        insert(index);
+        const QString loose = looseId(texts[Id]);
+        if (loose != texts[Id]) {
+            const auto it = m_loose.find(loose);
+            if (it == m_loose.end())
+                m_loose.insert(loose, index);
+            else
+                it.value() = -1;
+        }
+        return true;
+    }
+
+    int find(const QString& id) const {
+        const int exact = exactFind(id);
+        if (exact >= 0)
+            return exact;
+        // A loose match: an id that is itself the loose form, or one id whose loose form it is.
+        const QString loose = looseId(id);
+        const int same = exactFind(loose);
+        const auto it = m_loose.constFind(loose);
+        if (it == m_loose.constEnd())
+            return same;
+        return same >= 0 ? -1 : it.value();
+    }
+
+    QStringView text(size_t row, Text which) const {
+        const Row& r = m_rows[row];
+        quint32 at = r.at;
+        for (int k = 0; k < which; ++k)
+            at += r.lengths[k];
+        return QStringView(m_arena).mid(at, r.lengths[which]);
+    }
+    int route(size_t row) const { return m_rows[row].route; }
+    int stopCount(size_t row) const { return m_rows[row].stopCount; }
+
+    // One stop time of the trip: its count, and its departure when it comes first.
+    void countStop(size_t row, int sequence, const std::optional<int>& departure) {
+        Row& r = m_rows[row];
+        ++r.stopCount;
+        if (sequence < r.firstSequence) {
+            r.firstSequence = sequence;
+            r.firstDeparture = departure ? *departure : -1;
+        }
+    }
+    // Whether a stop of this sequence comes before all counted so far.
+    bool comesFirst(size_t row, int sequence) const { return sequence < m_rows[row].firstSequence; }
+    void setFrequencyBased(size_t row) { m_rows[row].frequencyBased = true; }
+
+    Trip trip(size_t row, const QString& file) const {
+        const Row& r = m_rows[row];
+        Trip t;
+        t.id = text(row, Id).toString();
+        t.routeId = text(row, RouteId).toString();
+        t.serviceId = text(row, ServiceId).toString();
+        t.direction = text(row, Direction).toString();
+        t.headsign = text(row, Headsign).toString();
+        t.headsignPos = QStringLiteral("%1:%2:%3").arg(file).arg(r.headsignLine).arg(r.headsignColumn);
+        t.route = r.route;
+        t.stopCount = r.stopCount;
+        t.firstDeparture = firstDeparture(row);
+        return t;
+    }
+    bool frequencyBased(size_t row) const { return m_rows[row].frequencyBased; }
+    std::optional<int> firstDeparture(size_t row) const {
+        const Row& r = m_rows[row];
+        return r.firstDeparture >= 0 && !r.frequencyBased ? std::optional<int>(r.firstDeparture) : std::nullopt;
+    }
+
+private:
+    struct Row {
+        quint32 at = 0;
+        quint32 lengths[TextCount] = {};
+        qint32 route = -1;
+        qint32 stopCount = 0;
+        qint32 firstSequence = std::numeric_limits<qint32>::max();
+        qint32 firstDeparture = -1;
+        qint32 headsignLine = 0, headsignColumn = 0;
+        bool frequencyBased = false;
+    };
+
+    int exactFind(QStringView id) const {
+        if (m_slots.empty())
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t s = qHash(id) & mask;; s = (s + 1) & mask) {
+            const qint32 index = m_slots[s];
+            if (index < 0)
+                return -1;
+            if (text(static_cast<size_t>(index), Id) == id)
+                return index;
+        }
+    }
+
+    void insert(int index) {
+        if ((m_rows.size()) * 2 > m_slots.size()) {
+            // Grow and place every row again.
+            m_slots.assign(std::max<size_t>(64, m_slots.size() * 2), -1);
+            for (size_t k = 0; k + 1 < m_rows.size(); ++k)
+                place(static_cast<int>(k));
+        }
+        place(index);
+    }
+    void place(int index) {
+        const size_t mask = m_slots.size() - 1;
+        size_t s = qHash(text(static_cast<size_t>(index), Id)) & mask;
+        while (m_slots[s] >= 0)
+            s = (s + 1) & mask;
+        m_slots[s] = index;
+    }
+
+    std::vector<Row> m_rows;
+    QString m_arena;
+    std::vector<qint32> m_slots;
+    QHash<QString, int> m_loose;  // ids whose loose form differs from themselves, -1 when two
 };
 
 // A whole number in a field ("10", "10.0", full-width digits); nullopt when it is none.
@@ -200,17 +409,12 @@ struct Route {
     QString id, shortName, longName;
 };
 
-struct Trip {
-    QString id, routeId, serviceId, direction, headsign;
-    QString headsignPos;
-    int route = -1;  // index in routes, -1 when routes.txt lacks it
-    int stopCount = 0;
-};
-
 struct TripStop {
     int sequence = 0;
-    int stop = -1;
+    int stop = -1;      // in the importer's stops, once stops.txt is read
+    QString stopId;     // as stop_times.txt writes it
     int pickup = 0, dropOff = 0;
+    std::optional<int> arrival, departure;
     QString where;     // of its stop_id
     QString sequencePos;
 };
@@ -218,6 +422,16 @@ struct TripStop {
 struct Reading {
     QString text;
     QString where;
+};
+
+// The translations of one language that the trip can use, by what they name.
+struct Translations {
+    QHash<QString, Reading> byText, byStopId, byStopName, byTripId, byHeadsign;
+};
+
+// What the trip can use from translations.txt: the rest is not kept.
+struct WantedTranslations {
+    QSet<QString> texts, stopIds, tripIds;  // ids loose
 };
 
 struct FareAttribute {
@@ -241,16 +455,47 @@ struct ContainsRule {
     QSet<QString> zones;
 };
 
+// A stop_sequence: plain digits at once, anything else as a whole number.
+std::optional<int> sequenceOf(QByteArrayView raw) {
+    if (!raw.isEmpty() && raw.size() <= 9) {
+        int v = 0;
+        bool digits = true;
+        for (char c : raw) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+        }
+        if (digits)
+            return v;
+    }
+    return wholeNumber(QString::fromUtf8(raw).trimmed(), 0, std::numeric_limits<int>::max());
+}
+
+// An arrival_time or departure_time: nullopt when empty, bad set when it is no time.
+std::optional<int> timeOf(QByteArrayView raw, bool& bad) {
+    const QString text = QString::fromUtf8(raw).trimmed();
+    bad = false;
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<int> t = parseRouteTime(text);
+    bad = !t;
+    return t;
+}
+
 class Importer {
 public:
     explicit Importer(const FeedFiles& feed) : m_feed(feed) {}
 
     QString error;
     QStringList warnings;
-    std::vector<Stop> stops;
+    std::vector<Stop> stops;  // those of the chosen trip
     std::vector<Route> routes;
-    std::vector<Trip> trips;
-    IdIndex stopIds, routeIds, tripIds;
+    TripTable trips;
+    IdIndex stopIds, routeIds;
+    FeedTally tally;
+    Translations readings, english;
 
     bool requireFiles(const QStringList& names) {
         for (const QString& n : names)
@@ -259,25 +504,42 @@ public:
         return true;
     }
 
-    bool readStops() {
-        Table t(m_feed, StopsFile);
+    // The stops that the trip's stop_id values name, and the trip's stops pointed at them.
+    // Only those are kept: a city's stops.txt has thousands.
+    bool readStops(std::vector<TripStop>& path) {
+        QSet<QString> exact, loose;
+        for (const TripStop& s : path) {
+            exact.insert(s.stopId);
+            loose.insert(looseId(s.stopId));
+        }
+        Table t(m_feed, StopsFile, tally);
         if (!t.open({QStringLiteral("stop_id"), QStringLiteral("stop_name")}, error))
             return false;
         const int id = t.column(QStringLiteral("stop_id")), name = t.column(QStringLiteral("stop_name")),
                   zone = t.column(QStringLiteral("zone_id"));
         while (t.next(error)) {
-            Stop s{t.value(id), t.value(name), t.value(zone), t.where(name)};
-            if (s.id.isEmpty())
+            const QString stopId = t.value(id);
+            if (stopId.isEmpty())
                 return fail(QStringLiteral("%1: stop_id が空です").arg(t.where(id)));
+            if (!exact.contains(stopId) && !loose.contains(looseId(stopId)))
+                continue;
+            Stop s{stopId, t.value(name), t.value(zone), t.where(name)};
             if (!stopIds.add(s.id, static_cast<int>(stops.size())))
                 return fail(QStringLiteral("%1: stop_id %2 が 2 回あります").arg(t.where(id), s.id));
             stops.push_back(std::move(s));
         }
-        return error.isEmpty();
+        if (!error.isEmpty())
+            return false;
+        for (TripStop& s : path) {
+            s.stop = stopIds.find(s.stopId);
+            if (s.stop < 0)
+                return fail(QStringLiteral("%1: stop_id %2 は stops.txt にありません").arg(s.where, s.stopId));
+        }
+        return true;
     }
 
     bool readRoutes() {
-        Table t(m_feed, RoutesFile);
+        Table t(m_feed, RoutesFile, tally);
         if (!t.open({QStringLiteral("route_id")}, error))
             return false;
         const int id = t.column(QStringLiteral("route_id")), shortName = t.column(QStringLiteral("route_short_name")),
@@ -292,64 +554,85 @@ public:
     }
 
     bool readTrips() {
-        Table t(m_feed, TripsFile);
+        Table t(m_feed, TripsFile, tally);
         if (!t.open({QStringLiteral("route_id"), QStringLiteral("service_id"), QStringLiteral("trip_id")}, error))
             return false;
         const int route = t.column(QStringLiteral("route_id")), service = t.column(QStringLiteral("service_id")),
                   id = t.column(QStringLiteral("trip_id")), direction = t.column(QStringLiteral("direction_id")),
                   headsign = t.column(QStringLiteral("trip_headsign"));
         while (t.next(error)) {
-            Trip trip;
-            trip.id = t.value(id);
-            trip.routeId = t.value(route);
-            trip.serviceId = t.value(service);
-            trip.direction = t.value(direction);
-            trip.headsign = t.value(headsign);
-            trip.headsignPos = t.where(headsign);
-            trip.route = routeIds.find(trip.routeId);
-            if (!tripIds.add(trip.id, static_cast<int>(trips.size())))
-                return fail(QStringLiteral("%1: trip_id %2 が 2 回あります").arg(t.where(id), trip.id));
-            trips.push_back(std::move(trip));
+            const QString texts[TripTable::TextCount] = {t.value(id), t.value(route), t.value(service), t.value(direction),
+                                                         t.value(headsign)};
+            if (!trips.add(texts, routeIds.find(texts[TripTable::RouteId]), t.place(headsign)))
+                return fail(QStringLiteral("%1: trip_id %2 が 2 回あります").arg(t.where(id), texts[TripTable::Id]));
         }
         return error.isEmpty();
     }
 
-    // Stop counts of all trips (for --list and the choice by route).
-    bool countStopTimes() {
-        Table t(m_feed, StopTimesFile);
-        if (!t.open({QStringLiteral("trip_id"), QStringLiteral("stop_id"), QStringLiteral("stop_sequence")}, error))
+    // Trips run by frequencies.txt: their stop times are a pattern, not a timetable.
+    bool readFrequencies() {
+        if (!m_feed.has(FrequenciesFile))
+            return true;
+        Table t(m_feed, FrequenciesFile, tally);
+        if (!t.open({QStringLiteral("trip_id")}, error, true))
             return false;
         const int id = t.column(QStringLiteral("trip_id"));
         while (t.next(error)) {
-            const int trip = tripIds.find(t.value(id));
+            const int trip = tripOf(t, id);
             if (trip >= 0)
-                ++trips[static_cast<size_t>(trip)].stopCount;
+                trips.setFrequencyBased(static_cast<size_t>(trip));
         }
         return error.isEmpty();
     }
 
-    // The stops of one trip in stop_sequence order (files need not list them in order).
+    // Stop counts and first departures of all trips (for --list and the choice by route).
+    bool countStopTimes() {
+        Table t(m_feed, StopTimesFile, tally);
+        if (!t.open({QStringLiteral("trip_id"), QStringLiteral("stop_id"), QStringLiteral("stop_sequence")}, error))
+            return false;
+        const int id = t.column(QStringLiteral("trip_id")), sequence = t.column(QStringLiteral("stop_sequence")),
+                  arrival = t.column(QStringLiteral("arrival_time")), departure = t.column(QStringLiteral("departure_time"));
+        while (t.next(error)) {
+            const int trip = tripOf(t, id);
+            if (trip < 0)
+                continue;
+            // A sequence that is no number counts the stop only; the import refuses it if it
+            // takes that trip.
+            const int seq = sequenceOf(t.raw(sequence)).value_or(std::numeric_limits<int>::max());
+            std::optional<int> when;
+            if (trips.comesFirst(static_cast<size_t>(trip), seq)) {
+                bool bad = false;
+                when = timeOf(t.raw(departure), bad);
+                if (!when)
+                    when = timeOf(t.raw(arrival), bad);
+            }
+            trips.countStop(static_cast<size_t>(trip), seq, when);
+        }
+        return error.isEmpty();
+    }
+
+    // The stops of one trip in stop_sequence order (files need not list them in order), with
+    // their times; the stops themselves come from readStops.
     bool readTripStops(int trip, std::vector<TripStop>& out) {
-        Table t(m_feed, StopTimesFile);
+        Table t(m_feed, StopTimesFile, tally);
         if (!t.open({QStringLiteral("trip_id"), QStringLiteral("stop_id"), QStringLiteral("stop_sequence")}, error))
             return false;
         const int id = t.column(QStringLiteral("trip_id")), stop = t.column(QStringLiteral("stop_id")),
                   sequence = t.column(QStringLiteral("stop_sequence")), pickup = t.column(QStringLiteral("pickup_type")),
-                  dropOff = t.column(QStringLiteral("drop_off_type"));
+                  dropOff = t.column(QStringLiteral("drop_off_type")), arrival = t.column(QStringLiteral("arrival_time")),
+                  departure = t.column(QStringLiteral("departure_time"));
         while (t.next(error)) {
-            if (tripIds.find(t.value(id)) != trip)
+            if (tripOf(t, id) != trip)
                 continue;
             TripStop s;
             s.where = t.where(stop);
             s.sequencePos = t.where(sequence);
-            const std::optional<int> seq = wholeNumber(t.value(sequence), 0, std::numeric_limits<int>::max());
+            const std::optional<int> seq = sequenceOf(t.raw(sequence));
             if (!seq)
                 return fail(QStringLiteral("%1: stop_sequence「%2」は 0 以上の整数ではありません")
                                 .arg(t.where(sequence), t.value(sequence)));
             s.sequence = *seq;
-            s.stop = stopIds.find(t.value(stop));
-            if (s.stop < 0)
-                return fail(QStringLiteral("%1: stop_id %2 は stops.txt にありません").arg(s.where, t.value(stop)));
+            s.stopId = t.value(stop);
             for (auto [column, field] : {std::pair{pickup, &s.pickup}, std::pair{dropOff, &s.dropOff}}) {
                 if (t.value(column).isEmpty())
                     continue;
@@ -360,6 +643,16 @@ public:
                                                                            : QStringLiteral("drop_off_type"),
                                          t.value(column)));
                 *field = *v;
+            }
+            for (auto [column, field] : {std::pair{arrival, &s.arrival}, std::pair{departure, &s.departure}}) {
+                bool bad = false;
+                *field = timeOf(t.raw(column), bad);
+                if (bad && m_badTime.isEmpty())
+                    m_badTime = QStringLiteral("%1: %2「%3」")
+                                    .arg(t.where(column),
+                                         column == arrival ? QStringLiteral("arrival_time") : QStringLiteral("departure_time"),
+                                         t.value(column));
+                m_badTimes += bad ? 1 : 0;
             }
             out.push_back(std::move(s));
             if (out.size() > static_cast<size_t>(FareRowCount))
@@ -377,9 +670,13 @@ public:
         return true;
     }
 
+    // Times that are no times, found by readTripStops: their count and the first's place.
+    int badTimes() const { return m_badTimes; }
+    QString firstBadTime() const { return m_badTime; }
+
     // Fares that can apply to the route.
     bool readFares(const QString& routeId) {
-        Table attrs(m_feed, FareAttributesFile);
+        Table attrs(m_feed, FareAttributesFile, tally);
         if (!attrs.open({QStringLiteral("fare_id"), QStringLiteral("price")}, error))
             return false;
         const int id = attrs.column(QStringLiteral("fare_id")), price = attrs.column(QStringLiteral("price")),
@@ -394,7 +691,7 @@ public:
         if (!error.isEmpty())
             return false;
 
-        Table rules(m_feed, FareRulesFile);
+        Table rules(m_feed, FareRulesFile, tally);
         if (!rules.open({QStringLiteral("fare_id")}, error))
             return false;
         const int fare = rules.column(QStringLiteral("fare_id")), route = rules.column(QStringLiteral("route_id")),
@@ -479,15 +776,17 @@ public:
         return FareFound::Yes;
     }
 
-    // Readings from translations.txt; a file in neither layout is set aside with a warning.
-    bool readTranslations() {
-        // Some exporters write every optional file, empty when they have nothing for it.
-        if (!m_feed.has(TranslationsFile) || m_feed.files.at(TranslationsFile).trimmed().isEmpty() ||
-            m_feed.files.at(TranslationsFile) == "\xEF\xBB\xBF")
+    // Readings (ja-Hrkt) and English names (en) from translations.txt, those the trip can
+    // use; a file in neither layout is set aside with a warning.
+    bool readTranslations(const WantedTranslations& wanted) {
+        if (!m_feed.has(TranslationsFile))
             return true;
-        Table t(m_feed, TranslationsFile);
-        if (!t.open({}, error))
+        Table t(m_feed, TranslationsFile, tally);
+        // Some exporters write every optional file, empty when they have nothing for it.
+        if (!t.open({}, error, true))
             return false;
+        if (t.empty())
+            return true;
         const int transId = t.column(QStringLiteral("trans_id")), lang = t.column(QStringLiteral("lang"));
         const int table = t.column(QStringLiteral("table_name")), field = t.column(QStringLiteral("field_name")),
                   language = t.column(QStringLiteral("language")), recordId = t.column(QStringLiteral("record_id")),
@@ -501,61 +800,79 @@ public:
                             .arg(TranslationsFile);
             return true;
         }
-        const auto keep = [](QHash<QString, Reading>& map, const QString& key, Reading r) {
-            if (!key.isEmpty() && !map.contains(key))
-                map.insert(key, std::move(r));
+        const auto keep = [](QHash<QString, Reading>& map, const QString& key, const QSet<QString>& wantedKeys,
+                             const auto& reading) {
+            if (!key.isEmpty() && wantedKeys.contains(key) && !map.contains(key))
+                map.insert(key, reading());
         };
         while (t.next(error)) {
-            if (t.value(jp ? lang : language).compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+            const QString l = t.value(jp ? lang : language);
+            Translations* into = nullptr;
+            if (l.compare(u"ja-Hrkt", Qt::CaseInsensitive) == 0)
+                into = &readings;
+            else if (l.compare(u"en", Qt::CaseInsensitive) == 0)
+                into = &english;
+            else
                 continue;
-            Reading r{t.value(translation), t.where(translation)};
+            const auto reading = [&] { return Reading{t.value(translation), t.where(translation)}; };
             if (jp) {
-                keep(m_readingByText, t.value(transId), r);
+                keep(into->byText, t.value(transId), wanted.texts, reading);
                 continue;
             }
             const QString tableName = t.value(table), fieldName = t.value(field);
             if (tableName == QLatin1String("stops") && fieldName == QLatin1String("stop_name")) {
                 if (!t.value(recordId).isEmpty())
-                    keep(m_readingByStopId, looseId(t.value(recordId)), r);
+                    keep(into->byStopId, looseId(t.value(recordId)), wanted.stopIds, reading);
                 else
-                    keep(m_readingByStopName, t.value(fieldValue), r);
+                    keep(into->byStopName, t.value(fieldValue), wanted.texts, reading);
             } else if (tableName == QLatin1String("trips") && fieldName == QLatin1String("trip_headsign")) {
                 if (!t.value(recordId).isEmpty())
-                    keep(m_readingByTripId, looseId(t.value(recordId)), r);
+                    keep(into->byTripId, looseId(t.value(recordId)), wanted.tripIds, reading);
                 else
-                    keep(m_readingByHeadsign, t.value(fieldValue), r);
+                    keep(into->byHeadsign, t.value(fieldValue), wanted.texts, reading);
             }
         }
         return error.isEmpty();
     }
 
-    std::optional<Reading> stopReading(const Stop& s) const {
-        for (const auto* found : {find(m_readingByStopId, looseId(s.id)), find(m_readingByStopName, s.name),
-                                  find(m_readingByText, s.name)})
+    static std::optional<Reading> stopTranslation(const Translations& tr, const Stop& s) {
+        for (const auto* found : {find(tr.byStopId, looseId(s.id)), find(tr.byStopName, s.name), find(tr.byText, s.name)})
             if (found)
                 return *found;
         return std::nullopt;
     }
 
-    std::optional<Reading> headsignReading(const Trip& trip) const {
-        for (const auto* found : {find(m_readingByTripId, looseId(trip.id)), find(m_readingByHeadsign, trip.headsign),
-                                  find(m_readingByText, trip.headsign)})
+    static std::optional<Reading> headsignTranslation(const Translations& tr, const Trip& trip) {
+        for (const auto* found : {find(tr.byTripId, looseId(trip.id)), find(tr.byHeadsign, trip.headsign),
+                                  find(tr.byText, trip.headsign)})
             if (found)
                 return *found;
         return std::nullopt;
     }
 
-    // A reading for a text by the text alone (a headsign that is a stop's name).
-    std::optional<Reading> textReading(const QString& text) const {
-        for (const auto* found : {find(m_readingByHeadsign, text), find(m_readingByText, text),
-                                  find(m_readingByStopName, text)})
+    // A translation for a text by the text alone (a headsign that is a stop's name).
+    std::optional<Reading> textTranslation(const Translations& tr, const QString& text) const {
+        for (const auto* found : {find(tr.byHeadsign, text), find(tr.byText, text), find(tr.byStopName, text)})
             if (found)
                 return *found;
         for (const Stop& s : stops)
             if (s.name == text)
-                if (const auto* found = find(m_readingByStopId, looseId(s.id)))
+                if (const auto* found = find(tr.byStopId, looseId(s.id)))
                     return *found;
         return std::nullopt;
+    }
+
+    std::optional<Reading> stopReading(const Stop& s) const { return stopTranslation(readings, s); }
+    std::optional<Reading> headsignReading(const Trip& trip) const { return headsignTranslation(readings, trip); }
+    std::optional<Reading> textReading(const QString& text) const { return textTranslation(readings, text); }
+
+    // The reading as the route file keeps it: kana only, blanks out; empty when unfit.
+    static QString kanaReading(const std::optional<Reading>& reading) {
+        if (!reading)
+            return {};
+        bool usable = false;
+        const QString r = rubyReadingOf(reading->text, usable);
+        return usable ? r : QString();
     }
 
     // The text in ruby notation when the reading can be one; else the text, with a
@@ -591,6 +908,22 @@ private:
     bool fail(const QString& message) {
         error = message;
         return false;
+    }
+
+    // The trip of a record's trip_id; files list a trip's records together, so the lookup
+    // is done once for each run of them.
+    int tripOf(const Table& t, int column) {
+        const QByteArrayView raw = t.raw(column);
+        if (m_lastTripKnown && raw == QByteArrayView(m_lastTripRaw))
+            return m_lastTrip;
+        m_lastTripRaw = raw.toByteArray();
+        const QString id = QString::fromUtf8(raw).trimmed();
+        // Files mostly list the trips in the order of trips.txt: the one after the last is
+        // found without the hash table's scattered reads.
+        const size_t hint = static_cast<size_t>(m_lastTrip + 1);
+        m_lastTrip = hint < trips.size() && trips.text(hint, TripTable::Id) == id ? static_cast<int>(hint) : trips.find(id);
+        m_lastTripKnown = true;
+        return m_lastTrip;
     }
 
     static QString pairKey(const QString& origin, const QString& destination) {
@@ -635,9 +968,12 @@ private:
     std::vector<FareRule> m_rules;
     QHash<QString, std::vector<int>> m_rulesByPair;
     std::vector<ContainsRule> m_containsRules;
-    QHash<QString, Reading> m_readingByText, m_readingByStopId, m_readingByStopName, m_readingByTripId,
-        m_readingByHeadsign;
     QSet<QString> m_warnedReadings, m_warnedTexts;
+    QByteArray m_lastTripRaw;
+    int m_lastTrip = -1;
+    bool m_lastTripKnown = false;
+    int m_badTimes = 0;
+    QString m_badTime;
 };
 
 QString routeLabel(const Importer& im, const Trip& trip) {
@@ -648,13 +984,40 @@ QString routeLabel(const Importer& im, const Trip& trip) {
     return name.isEmpty() ? r.id : QStringLiteral("%1 %2").arg(r.id, name);
 }
 
+// "停留所 7、出発 08:00:00、direction_id 0、service_id 平日、trip_headsign 中央病院"; appended
+// piece by piece, since --list writes one for every trip of a city's feed.
+void appendTripLabel(QString& out, int stopCount, const std::optional<int>& departure, QStringView direction,
+                     QStringView service, QStringView headsign) {
+    out += u"停留所 ";
+    out += QString::number(stopCount);
+    out += u"、出発 ";
+    if (departure) {
+        const int t = *departure;
+        const char text[] = {char('0' + t / 36000 % 10), char('0' + t / 3600 % 10), ':', char('0' + t / 600 % 6),
+                             char('0' + t / 60 % 10),    ':',                      char('0' + t % 60 / 10),
+                             char('0' + t % 10)};
+        // Hours past 99 (a time the feed should not have) as routeTimeText writes them.
+        out += t >= 100 * 3600 ? routeTimeText(t) : QString::fromLatin1(text, sizeof text);
+    } else {
+        out += u'-';
+    }
+    out += u"、direction_id ";
+    if (direction.isEmpty())
+        out += u'-';
+    else
+        out += direction;
+    out += u"、service_id ";
+    out += service;
+    if (!headsign.isEmpty()) {
+        out += u"、trip_headsign ";
+        out += headsign;
+    }
+}
+
 QString tripLabel(const Trip& t) {
-    QStringList parts{QStringLiteral("停留所 %1").arg(t.stopCount)};
-    parts << QStringLiteral("direction_id %1").arg(t.direction.isEmpty() ? QStringLiteral("-") : t.direction);
-    parts << QStringLiteral("service_id %1").arg(t.serviceId);
-    if (!t.headsign.isEmpty())
-        parts << QStringLiteral("trip_headsign %1").arg(t.headsign);
-    return parts.join(QStringLiteral("、"));
+    QString out;
+    appendTripLabel(out, t.stopCount, t.firstDeparture, t.direction, t.serviceId, t.headsign);
+    return out;
 }
 
 // The headsign without its "行き" and the reading without its "ゆき", since the greeting
@@ -677,7 +1040,7 @@ void dropBound(QString& headsign, std::optional<Reading>& reading) {
 
 bool selectTrip(Importer& im, const GtfsChoice& choice, int& chosen, QString& how) {
     if (!choice.tripId.isEmpty()) {
-        chosen = im.tripIds.find(choice.tripId);
+        chosen = im.trips.find(choice.tripId);
         if (chosen < 0) {
             im.error = QStringLiteral("%1: trip_id %2 がありません").arg(TripsFile, choice.tripId);
             return false;
@@ -686,12 +1049,14 @@ bool selectTrip(Importer& im, const GtfsChoice& choice, int& chosen, QString& ho
     }
     const int route = im.routeIds.find(choice.routeId);
     const QString routeKey = route >= 0 ? im.routes[static_cast<size_t>(route)].id : choice.routeId;
+    const QString looseRoute = looseId(choice.routeId);
     std::vector<int> candidates;
     QStringList seen;
     for (size_t k = 0; k < im.trips.size(); ++k) {
-        const Trip& t = im.trips[k];
-        if (!(route >= 0 ? t.route == route : looseId(t.routeId) == looseId(choice.routeId)))
+        if (!(route >= 0 ? im.trips.route(k) == route
+                         : looseId(im.trips.text(k, TripTable::RouteId).toString()) == looseRoute))
             continue;
+        const Trip t = im.trips.trip(k, TripsFile);
         seen << QStringLiteral("%1 (%2)").arg(t.id, tripLabel(t));
         if (!choice.direction.isEmpty() && t.direction != choice.direction)
             continue;
@@ -713,16 +1078,32 @@ bool selectTrip(Importer& im, const GtfsChoice& choice, int& chosen, QString& ho
     }
     // The most stops; among equals the first in trips.txt.
     chosen = *std::max_element(candidates.begin(), candidates.end(), [&](int a, int b) {
-        return im.trips[static_cast<size_t>(a)].stopCount < im.trips[static_cast<size_t>(b)].stopCount;
+        return im.trips.stopCount(static_cast<size_t>(a)) < im.trips.stopCount(static_cast<size_t>(b));
     });
     how = QStringLiteral("、路線 %2 の %1 便のうち停留所がいちばん多い便").arg(candidates.size()).arg(routeKey);
+    return true;
+}
+
+// Whether the times run forward along the trip: each stop's departure not before its
+// arrival, each arrival not before the departure before it.
+bool timesRunForward(const std::vector<TripStop>& path) {
+    std::optional<int> last;
+    for (const TripStop& s : path)
+        for (const std::optional<int>& t : {s.arrival, s.departure}) {
+            if (!t)
+                continue;
+            if (last && *t < *last)
+                return false;
+            last = t;
+        }
     return true;
 }
 
 }  // namespace
 
 QStringList gtfsFileNames() {
-    return {StopsFile, RoutesFile, TripsFile, StopTimesFile, FareAttributesFile, FareRulesFile, TranslationsFile};
+    return {StopsFile,     RoutesFile,       TripsFile,      StopTimesFile, FareAttributesFile,
+            FareRulesFile, TranslationsFile, FrequenciesFile};
 }
 
 QString announcementLine(const QString& text, int stepFlag, int soundFlag) {
@@ -735,17 +1116,53 @@ QString announcementLine(const QString& text, int stepFlag, int soundFlag) {
 }
 
 QString listGtfsFeed(const FeedFiles& feed, QString& error) {
+    QString out;
+    listGtfsFeed(feed, [&](const QString& text) { out += text; }, error);
+    return error.isEmpty() ? out : QString();
+}
+
+bool listGtfsFeed(const FeedFiles& feed, const std::function<void(const QString&)>& write, QString& error) {
     Importer im(feed);
     if (!im.requireFiles({StopsFile, RoutesFile, TripsFile, StopTimesFile}) || !im.readRoutes() || !im.readTrips() ||
-        !im.countStopTimes()) {
+        !im.readFrequencies() || !im.countStopTimes()) {
         error = im.error;
-        return {};
+        return false;
     }
+    // The trips of each route, in trips.txt's order; those of routes that routes.txt lacks
+    // by their route_id, in the order the ids first come.
+    std::vector<std::vector<size_t>> byRoute(im.routes.size());
+    QHash<QString, size_t> orphanIndex;
+    std::vector<std::pair<QString, std::vector<size_t>>> orphans;
+    for (size_t k = 0; k < im.trips.size(); ++k) {
+        const int r = im.trips.route(k);
+        if (r >= 0) {
+            byRoute[static_cast<size_t>(r)].push_back(k);
+            continue;
+        }
+        const QString id = im.trips.text(k, TripTable::RouteId).toString();
+        const auto it = orphanIndex.constFind(id);
+        if (it == orphanIndex.constEnd()) {
+            orphanIndex.insert(id, orphans.size());
+            orphans.push_back({id, {k}});
+        } else {
+            orphans[it.value()].second.push_back(k);
+        }
+    }
+    // Written a route at a time: a city's list is megabytes.
     QString out;
-    const auto listTrips = [&](const auto& belongs) {
-        for (const Trip& t : im.trips)
-            if (belongs(t))
-                out += QStringLiteral("  便 %1: %2\n").arg(t.id, tripLabel(t));
+    const auto listTrips = [&](const std::vector<size_t>& rows) {
+        for (size_t k : rows) {
+            if (out.size() > 64 * 1024) {
+                write(out);
+                out.clear();
+            }
+            out += u"  便 ";
+            out += im.trips.text(k, TripTable::Id);
+            out += u": ";
+            appendTripLabel(out, im.trips.stopCount(k), im.trips.firstDeparture(k), im.trips.text(k, TripTable::Direction),
+                            im.trips.text(k, TripTable::ServiceId), im.trips.text(k, TripTable::Headsign));
+            out += u'\n';
+        }
     };
     for (size_t r = 0; r < im.routes.size(); ++r) {
         const Route& route = im.routes[r];
@@ -754,17 +1171,14 @@ QString listGtfsFeed(const FeedFiles& feed, QString& error) {
             if (!n.isEmpty())
                 names << n;
         out += QStringLiteral("路線 %1: %2\n").arg(route.id, names.join(QStringLiteral(" / ")));
-        listTrips([&](const Trip& t) { return t.route == static_cast<int>(r); });
+        listTrips(byRoute[r]);
     }
-    QStringList orphans;
-    for (const Trip& t : im.trips)
-        if (t.route < 0 && !orphans.contains(t.routeId))
-            orphans << t.routeId;
-    for (const QString& id : orphans) {
+    for (const auto& [id, rows] : orphans) {
         out += QStringLiteral("路線 %1:（routes.txt にありません）\n").arg(id);
-        listTrips([&](const Trip& t) { return t.route < 0 && t.routeId == id; });
+        listTrips(rows);
     }
-    return out;
+    write(out);
+    return true;
 }
 
 GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
@@ -780,7 +1194,7 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
     const bool fares = feed.has(FareAttributesFile) || !choice.missingFareZero;
     if (fares)
         needed << FareAttributesFile << FareRulesFile;
-    if (!im.requireFiles(needed) || !im.readStops() || !im.readRoutes() || !im.readTrips())
+    if (!im.requireFiles(needed) || !im.readRoutes() || !im.readTrips())
         return failed();
     if (choice.tripId.isEmpty() && !im.countStopTimes())
         return failed();
@@ -788,9 +1202,9 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
     QString how;
     if (!selectTrip(im, choice, chosen, how))
         return failed();
-    const Trip& trip = im.trips[static_cast<size_t>(chosen)];
+    Trip trip = im.trips.trip(static_cast<size_t>(chosen), TripsFile);
     std::vector<TripStop> path;
-    if (!im.readTripStops(chosen, path))
+    if (!im.readTripStops(chosen, path) || !im.readStops(path))
         return failed();
     if (path.size() < 2) {
         im.error = QStringLiteral("%1: 便 %2 の停留所が %3 つしかありません（2 つ以上要ります）")
@@ -804,10 +1218,50 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
                        .arg(FareRowCount);
         return failed();
     }
+    if (!im.readFrequencies())
+        return failed();
     if (fares && !im.readFares(trip.routeId))
         return failed();
-    if (!im.readTranslations())
+    WantedTranslations wanted;
+    for (const TripStop& s : path) {
+        const Stop& stop = im.stops[static_cast<size_t>(s.stop)];
+        wanted.texts.insert(stop.name);
+        wanted.stopIds.insert(looseId(stop.id));
+    }
+    wanted.tripIds.insert(looseId(trip.id));
+    {
+        QString bare = trip.headsign;
+        std::optional<Reading> none;
+        dropBound(bare, none);
+        wanted.texts << trip.headsign << bare;
+    }
+    if (!im.readTranslations(wanted))
         return failed();
+
+    // Times: as the feed gives them, none for a trip run by frequencies.txt, none when they
+    // cannot be a timetable.
+    const bool frequencyBased = im.trips.frequencyBased(static_cast<size_t>(chosen));
+    bool timed = !frequencyBased;
+    if (im.badTimes() > 0)
+        im.warnings << QStringLiteral("%1は時刻（HH:MM:SS）ではないので経路ファイルに書きません（この便で %2 つ）")
+                           .arg(im.firstBadTime())
+                           .arg(im.badTimes());
+    if (timed && !timesRunForward(path)) {
+        im.warnings << QStringLiteral("%1: 便 %2 の時刻が途中で前に戻るので、経路ファイルに時刻を書きません")
+                           .arg(StopTimesFile, trip.id);
+        timed = false;
+    }
+    if (timed && std::any_of(path.begin(), path.end(), [](const TripStop& s) {
+            return s.arrival.value_or(0) > MaxRouteTime || s.departure.value_or(0) > MaxRouteTime;
+        })) {
+        im.warnings << QStringLiteral("%1: 便 %2 に %3 より後の時刻があるので、経路ファイルに時刻を書きません")
+                           .arg(StopTimesFile, trip.id, routeTimeText(MaxRouteTime));
+        timed = false;
+    }
+    if (!timed)
+        for (TripStop& s : path)
+            s.arrival = s.departure = std::nullopt;
+    trip.firstDeparture = path.front().departure ? path.front().departure : path.front().arrival;
 
     // Tickets: one for each stop where passengers board, in travel order.
     const size_t n = path.size();
@@ -903,6 +1357,7 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
 
     // Announcements.
     QString headsign = trip.headsign;
+    bool headsignIsLastStop = false;
     std::optional<Reading> headsignReading = im.headsignReading(trip);
     dropBound(headsign, headsignReading);
     if (!headsignReading)
@@ -914,6 +1369,7 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
         const Stop& last = im.stops[static_cast<size_t>(path.back().stop)];
         headsign = last.name;
         headsignReading = im.stopReading(last);
+        headsignIsLastStop = true;
     }
     // 行き in ruby: the dictionary reads it イキ, bus announcements say ユキ.
     out.announcements << QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1｜行き《ゆき》です。")
@@ -930,6 +1386,51 @@ GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice) {
         im.error = QStringLiteral("放送の文の文字「%1」は Shift-JIS で表せません").arg(tapeBytes.badChar);
         return failed();
     }
+
+    // The route file: what the fare and announcement files have no place for.
+    RouteFile& route = out.route;
+    if (trip.route >= 0) {
+        const Route& r = im.routes[static_cast<size_t>(trip.route)];
+        route.route = r.shortName.isEmpty() ? r.id : r.shortName;
+    } else {
+        route.route = trip.routeId;
+    }
+    route.headsign = headsign;
+    const Stop& lastStop = im.stops[static_cast<size_t>(path.back().stop)];
+    std::optional<Reading> headsignEn = headsignIsLastStop ? Importer::stopTranslation(im.english, lastStop)
+                                            : Importer::headsignTranslation(im.english, trip);
+    if (!headsignEn)
+        headsignEn = im.textTranslation(im.english, headsign);
+    if (headsignEn)
+        route.headsignEn = headsignEn->text;
+    route.trip = trip.id;
+    route.service = trip.serviceId;
+    for (size_t k = 0; k < n; ++k) {
+        const Stop& stop = im.stops[static_cast<size_t>(path[k].stop)];
+        RouteStop rs;
+        rs.name = sjis::decode(out.records[k].name);  // exactly as the fare file holds it
+        rs.reading = Importer::kanaReading(im.stopReading(stop));
+        if (const std::optional<Reading> en = Importer::stopTranslation(im.english, stop))
+            rs.nameEn = en->text;
+        rs.stopId = stop.id;
+        rs.arrival = path[k].arrival;
+        rs.departure = path[k].departure;
+        route.stops.push_back(std::move(rs));
+    }
+    out.routeFile = writeRouteFile(route);
+    if (out.routeFile.size() > MaxRouteFileBytes) {
+        im.error = QStringLiteral("経路ファイルが %1 バイトになり、上限の %2 バイトを超えます（停留所名が長すぎます）")
+                       .arg(out.routeFile.size())
+                       .arg(MaxRouteFileBytes);
+        out.routeFile.clear();
+        return failed();
+    }
+    // The program reads it as written; what it would refuse (a text past its length) is
+    // said now, and the route then runs by hand.
+    const RouteFileRead back = readRouteFile(out.routeFile);
+    if (!back.ok())
+        im.warnings << QStringLiteral("経路ファイルはプログラムで読めません（%1）。運賃データと放送は使えますが、運行は手動になります")
+                           .arg(back.error);
 
     out.tripId = trip.id;
     out.fareFile = encodeFareFile(out.records);

@@ -19,13 +19,21 @@
 // A stop name with a kana reading in translations.txt (language ja-Hrkt, in the GTFS-JP
 // layout trans_id, lang, translation or the GTFS layout table_name, field_name, language,
 // translation, record_id, field_value) is written in ruby notation: ｜御崎《みさき》.
+//
+// The route file (N.route.toml) keeps the rest: the trip's route, headsign, trip_id and
+// service_id, and for each stop its reading, its English name (translations.txt, language
+// en, in either layout), its stop_id and its arrival and departure times as the feed gives
+// them (past 24:00:00 for a trip after midnight). A trip run by frequencies.txt, or whose
+// times go backwards, has no times there; a name without a translation has none.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "core/farefile.h"
+#include "core/routefile.h"
 #include "gtfsfeed.h"
 
 // The files the import reads; feeds may hold more.
@@ -49,15 +57,20 @@ struct GtfsImport {
     QStringList announcements;             // the texts, in order
     QByteArray fareFile;                   // N.hy3
     QByteArray announcementFile;           // Ntp.csv: Shift-JIS, CR LF
+    RouteFile route;                       // times, ids, readings and English names
+    QByteArray routeFile;                  // N.route.toml
 
     bool ok() const { return error.isEmpty(); }
 };
 
 GtfsImport importGtfsTrip(const FeedFiles& feed, const GtfsChoice& choice);
 
-// The feed's routes (id and names) with their trips: stop count, direction, service and
-// headsign; error set when the feed cannot be read.
+// The feed's routes (id and names) with their trips: stop count, first departure,
+// direction, service and headsign; error set when the feed cannot be read.
 QString listGtfsFeed(const FeedFiles& feed, QString& error);
+// The same list handed to write piece by piece, once the feed is read: false, with the
+// error and nothing written, when it cannot be.
+bool listGtfsFeed(const FeedFiles& feed, const std::function<void(const QString&)>& write, QString& error);
 
 // One announcement file line: the text (quoted when it holds a comma or a quote), the
 // step flag and the sound flag, ended by CR LF.

@@ -65,7 +65,8 @@ const QString helpText = QStringLiteral(
     "  zelmora-route dump ROUTE.hy3 [--columns N]\n"
     "      運賃データファイルの路線を UTF-8 の CSV で標準出力に書く\n"
     "  zelmora-route build ROUTE.csv -o ROUTE.hy3\n"
-    "      CSV から運賃データファイルを書く\n"
+    "      CSV から運賃データファイルを書く（列 name_en があれば経路ファイル\n"
+    "      ROUTE.route.toml も）\n"
     "  zelmora-route check ROUTE.hy3 [--section N]\n"
     "      プログラムと同じようにファイルを読み込み、整理券の数と、\n"
     "      それをすべて表示できるレイアウトを示す\n"
@@ -73,7 +74,8 @@ const QString helpText = QStringLiteral(
     "      GTFS-JP フィードの路線と便の一覧を示す\n"
     "  zelmora-route import-gtfs FEED (--trip TRIP_ID | --route ROUTE_ID [--direction D]\n"
     "                [--service S]) --number N [-o FOLDER] [--missing-fare-zero]\n"
-    "      1 便から N.hy3（運賃データ）と Ntp.csv（放送）を書く\n"
+    "      1 便から N.hy3（運賃データ）、Ntp.csv（放送）と N.route.toml（経路：時刻、\n"
+    "      読み、英語名）を書く\n"
     "  FEED は GTFS-JP フィードのフォルダーか .zip ファイル\n"
     "\n"
     "オプション:\n"
@@ -136,6 +138,13 @@ bool readFile(const QString& path, QByteArray& data) {
     }
     data = f.readAll();
     return true;
+}
+
+// The route file beside a fare file: N.route.toml for N.hy3.
+QString routeFilePath(const QString& fareFile) {
+    if (fareFile.endsWith(QLatin1String(".hy3"), Qt::CaseInsensitive))
+        return fareFile.chopped(4) + QStringLiteral(".route.toml");
+    return fareFile + QStringLiteral(".route.toml");
 }
 
 bool intOption(const QStringList& args, int& i, int lo, int hi, int& value) {
@@ -214,7 +223,10 @@ int build(const QStringList& args) {
     }
     for (const RouteWarning& w : b.warnings)
         err(QStringLiteral("%1:%2: 警告: %3").arg(input).arg(w.line).arg(w.text));
-    const QString failure = writeAllOrNothing({{output, b.file}});
+    std::vector<std::pair<QString, QByteArray>> files{{output, b.file}};
+    if (!b.routeFile.isEmpty())
+        files.push_back({routeFilePath(output), b.routeFile});
+    const QString failure = writeAllOrNothing(files);
     if (!failure.isEmpty()) {
         err(failure);
         return 1;
@@ -320,12 +332,10 @@ int importGtfs(const QStringList& args, Output& out) {
     }
     if (list) {
         QString error;
-        const QString text = listGtfsFeed(feed, error);
-        if (!error.isEmpty()) {
+        if (!listGtfsFeed(feed, [&](const QString& text) { out.write(text); }, error)) {
             err(error);
             return 1;
         }
-        out.write(text);
         return 0;
     }
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
@@ -346,14 +356,16 @@ int importGtfs(const QStringList& args, Output& out) {
     }
     const QString route = routeNumberText(number);
     const QDir dir(folder);
-    const QString fareName = route + QStringLiteral(".hy3"), tapeName = route + QStringLiteral("tp.csv");
-    const QString failure =
-        writeAllOrNothing({{dir.filePath(fareName), im.fareFile}, {dir.filePath(tapeName), im.announcementFile}});
+    const QString fareName = route + QStringLiteral(".hy3"), tapeName = route + QStringLiteral("tp.csv"),
+                  routeName = route + QStringLiteral(".route.toml");
+    const QString failure = writeAllOrNothing({{dir.filePath(fareName), im.fareFile},
+                                               {dir.filePath(tapeName), im.announcementFile},
+                                               {dir.filePath(routeName), im.routeFile}});
     if (!failure.isEmpty()) {
         err(failure);
         return 1;
     }
-    out.write(QStringLiteral("%1, %2: %3\n").arg(fareName, tapeName, im.summary));
+    out.write(QStringLiteral("%1, %2, %3: %4\n").arg(fareName, tapeName, routeName, im.summary));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/digittext.h"
+#include "core/routefile.h"
 #include "csvreader.h"
 #include "text/sjis.h"
 
@@ -46,13 +47,16 @@ CsvRecords parseCsv(const QByteArray& utf8) {
     while (reader.next(r)) {
         const int line = reader.position(r.start).line;
         // Lines with nothing on them at all are no records; they are listed.
-        if (r.fields.size() == 1 && !r.quoted.at(0) && r.fields.at(0).isEmpty()) {
+        if (r.size() == 1 && !r.quoted(0) && r.bytes(0).isEmpty()) {
             out.emptyLines.push_back(line);
             continue;
         }
-        out.records.push_back(r.fields);
+        QList<bool> quoted;
+        for (qsizetype i = 0; i < r.size(); ++i)
+            quoted << r.quoted(i);
+        out.records.push_back(r.fields());
         out.lineOf.push_back(line);
-        out.quoted.push_back(r.quoted);
+        out.quoted.push_back(quoted);
     }
     if (reader.failed()) {
         const CsvPosition at = reader.errorPosition();
@@ -141,7 +145,7 @@ QString headerName(int column) {
 }
 
 // Index of the first field that differs from the header, or -1 for the header itself.
-qsizetype headerMismatch(const QStringList& f) {
+qsizetype plainHeaderMismatch(const QStringList& f) {
     const qsizetype n = std::min<qsizetype>(f.size(), 2 + FareValueColumns);
     for (qsizetype i = 0; i < n; ++i)
         if (f.at(i) != headerName(static_cast<int>(i)))
@@ -149,6 +153,20 @@ qsizetype headerMismatch(const QStringList& f) {
     if (f.size() < 2 || f.size() > 2 + FareValueColumns)
         return std::min<qsizetype>(f.size(), 2 + FareValueColumns);
     return -1;
+}
+
+// As plainHeaderMismatch, and a header may hold the column name_en anywhere after stop:
+// nameEn receives its index, or -1.
+qsizetype headerMismatch(const QStringList& f, qsizetype& nameEn) {
+    nameEn = f.indexOf(QStringLiteral("name_en"), 1);
+    if (nameEn > 0) {
+        QStringList rest = f;
+        rest.removeAt(nameEn);
+        if (plainHeaderMismatch(rest) < 0)
+            return -1;
+        nameEn = -1;
+    }
+    return plainHeaderMismatch(f);
 }
 
 // Only commas and blanks, nothing in quotes: a spreadsheet's empty row.
@@ -209,8 +227,10 @@ RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
     std::vector<RouteWarning> warnings;
     std::vector<int> blankLines = csv.emptyLines;
     bool firstRow = true;
+    qsizetype nameEn = -1;  // the column of English names, when the header has one
+    RouteFile route;
     for (size_t i = 0; i < csv.records.size(); ++i) {
-        const QStringList& f = csv.records[i];
+        QStringList f = csv.records[i];
         const int line = csv.lineOf[i];
         if (isBlankRecord(f, csv.quoted[i])) {
             blankLines.push_back(line);
@@ -218,9 +238,16 @@ RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
         }
         // Only the exact header is taken as one; any other first row is a stop.
         const bool headerCandidate = std::exchange(firstRow, false);
-        const qsizetype mismatch = headerCandidate ? headerMismatch(f) : 0;
-        if (mismatch < 0)
+        qsizetype headerNameEn = -1;
+        const qsizetype mismatch = headerCandidate ? headerMismatch(f, headerNameEn) : 0;
+        if (mismatch < 0) {
+            nameEn = headerNameEn;
             continue;
+        }
+        QString english;
+        if (nameEn > 0 && nameEn < f.size()) {
+            english = f.takeAt(nameEn).trimmed();
+        }
         if (records.size() == static_cast<size_t>(FareRowCount))
             return failAt(line, QStringLiteral("停留所が多すぎます（最大 %1 件）").arg(FareRowCount));
         FareRecordBytes rec;
@@ -247,6 +274,7 @@ RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
                                               .arg(FareCellDigits)
                                               .arg(fareCellText(v))});
         }
+        route.stops.push_back({sjis::decode(rec.name), QString(), english, QString(), std::nullopt, std::nullopt});
         records.push_back(std::move(rec));
     }
     if (records.empty())
@@ -261,6 +289,17 @@ RouteBuild buildRouteFromCsv(const QByteArray& utf8) {
     }
 
     RouteBuild b;
+    if (nameEn > 0) {
+        b.routeFile = writeRouteFile(route);
+        if (b.routeFile.size() > MaxRouteFileBytes)
+            return failAt(csv.lineOf.front(), QStringLiteral("経路ファイルが %1 バイトになり、上限の %2 バイトを超えます")
+                                                  .arg(b.routeFile.size())
+                                                  .arg(MaxRouteFileBytes));
+        // What the program would refuse (a name past its length) is said now.
+        const RouteFileRead back = readRouteFile(b.routeFile);
+        if (!back.ok())
+            warnings.push_back({csv.lineOf.front(), QStringLiteral("経路ファイルはプログラムで読めません（%1）").arg(back.error)});
+    }
     b.file = encodeFareFile(records);
     b.stops = static_cast<int>(records.size());
     b.warnings = std::move(warnings);

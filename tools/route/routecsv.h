@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CSV form of a route for people who make route data: UTF-8, an optional header row,
-// then one row per stop: stop name, ticket number, value columns 1..150.
+// then one row per stop: stop name, ticket number, value columns 1..150. A header may add
+// the column name_en anywhere after stop: the stops' English names, for the route file.
 
 #include <QByteArray>
 #include <QList>
@@ -56,6 +57,7 @@ struct RouteBuild {
     int errorLine = 0;
     int errorColumn = 0;  // 0 when the fault is the line's as a whole
     std::vector<RouteWarning> warnings;  // things written as asked that may not be meant
+    QByteArray routeFile;  // the route file, when the CSV has a name_en column; else empty
     bool ok() const { return error.isEmpty(); }
 };
 RouteBuild buildRouteFromCsv(const QByteArray& utf8);

@@ -44,6 +44,8 @@ const QString helpText = QStringLiteral(
     "  -o PATH       WAV ファイル、--file のときはそれを書くフォルダー\n"
     "  --voice FILE  声の設定（rate、pitch、volume）。既定はプログラムのもの、\n"
     "                ツールと同じフォルダーの zelmora.voice（なければ既定の値）\n"
+    "  --lang LANG   ja（既定）か en。en は英語の声で英文をそのまま読み、\n"
+    "                声の設定は en.rate、en.pitch、en.volume を使う\n"
     "  --help        この使い方を表示して終わる\n"
     "  --version     版を表示して終わる\n"
     "\n"
@@ -99,9 +101,10 @@ bool hasWords(const QString& reading) {
 }
 
 // The voice's WAV file image of a reading, at the settings' rate, pitch and volume.
-bool speakToWav(EspeakSynth& synth, const QString& reading, const VoiceSettings& voice, QByteArray& wav) {
+bool speakToWav(EspeakSynth& synth, const QString& reading, bool english, const VoiceSettings& voice, QByteArray& wav) {
     std::vector<qint16> pcm;
-    if (hasWords(reading) && !synth.synthesize(speechMarkup(reading), voice.rate, voice.pitch, pcm))
+    const QString markup = english ? englishSpeechMarkup(reading) : speechMarkup(reading);
+    if (hasWords(reading) && !synth.synthesize(markup, voice.rate, voice.pitch, pcm))
         return false;
     for (qint16& s : pcm)
         s = static_cast<qint16>(s * voice.volume / VoiceSettings::MaxVolume);
@@ -111,7 +114,7 @@ bool speakToWav(EspeakSynth& synth, const QString& reading, const VoiceSettings&
 
 int run(const QStringList& args) {
     bool reading = false;
-    QString text, file, output;
+    QString text, file, output, lang = QStringLiteral("ja");
     QString voicePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelmora.voice"));
     bool haveText = false, voiceGiven = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -119,6 +122,7 @@ int run(const QStringList& args) {
         QString* value = a == QLatin1String("--file") ? &file
                          : a == QLatin1String("-o")   ? &output
                          : a == QLatin1String("--voice") ? &voicePath
+                         : a == QLatin1String("--lang")  ? &lang
                                                          : nullptr;
         if (value) {
             if (i + 1 >= args.size())
@@ -146,6 +150,9 @@ int run(const QStringList& args) {
         return usageError(QStringLiteral("TEXT か --file のどちらかひとつを指定します"));
     if (reading == !output.isEmpty())
         return usageError(QStringLiteral("--reading か -o のどちらかひとつを指定します"));
+    if (lang != QLatin1String("ja") && lang != QLatin1String("en"))
+        return usageError(QStringLiteral("--lang は ja か en です（\"%1\" ではなく）").arg(lang));
+    const bool english = lang == QLatin1String("en");
     if (voiceGiven) {
         const QString problem = voiceFileProblem(voicePath);
         if (!problem.isEmpty()) {
@@ -165,15 +172,20 @@ int run(const QStringList& args) {
             return 1;
         }
     }
-    const auto reader = KanaReader::open(defaultDictionaryDir(), userDictionaryPath());
-    if (!reader) {
-        err(QStringLiteral("%1: UTF-8 の MeCab IPA 辞書を読み込めません（Debian: mecab-ipadic-utf8）")
-                .arg(defaultDictionaryDir()));
-        return 1;
-    }
+    // English is read as it is written; Japanese through the kana reader.
     QStringList readings;
-    for (const QString& t : texts)
-        readings << reader->read(t);
+    if (english) {
+        readings = texts;
+    } else {
+        const auto reader = KanaReader::open(defaultDictionaryDir(), userDictionaryPath());
+        if (!reader) {
+            err(QStringLiteral("%1: UTF-8 の MeCab IPA 辞書を読み込めません（Debian: mecab-ipadic-utf8）")
+                    .arg(defaultDictionaryDir()));
+            return 1;
+        }
+        for (const QString& t : texts)
+            readings << reader->read(t);
+    }
 
     if (reading) {
         QString out;
@@ -188,7 +200,7 @@ int run(const QStringList& args) {
         err(QStringLiteral("espeak-ng と日本語の声を読み込めません（Debian: espeak-ng-data）"));
         return 1;
     }
-    const VoiceSettings voice = readVoiceSettings(voicePath);
+    const VoiceSettings voice = english ? readEnglishVoiceSettings(voicePath) : readVoiceSettings(voicePath);
     std::vector<std::pair<QString, QByteArray>> files;
     if (haveText) {
         if (!hasWords(readings.first())) {
@@ -210,7 +222,7 @@ int run(const QStringList& args) {
     }
     // Everything is spoken before anything is written, so a failure leaves no files.
     for (size_t k = 0; k < files.size(); ++k) {
-        if (!speakToWav(*synth, readings.at(static_cast<qsizetype>(k)), voice, files[k].second)) {
+        if (!speakToWav(*synth, readings.at(static_cast<qsizetype>(k)), english, voice, files[k].second)) {
             err(QStringLiteral("espeak-ng が「%1」を読み上げられませんでした").arg(readings.at(static_cast<qsizetype>(k))));
             return 1;
         }

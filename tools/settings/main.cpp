@@ -179,6 +179,9 @@ int get(const QString& path, const QString& key) {
 QStringList fieldsNotKept(const QByteArray& standard, const SettingsRecord& record, const QSet<int>& assigned) {
     SettingsRecord plain = record;
     plain.options.tickets = {};
+    plain.options.drive = {};
+    plain.options.control = {};
+    plain.options.bilingual = {};
     plain.moreCells = {};
     const QByteArray again = encodeSettings(plain);
     if (again == standard)
@@ -252,7 +255,7 @@ int set(const QString& path, const QStringList& assignments) {
                 .arg(bytes.size() - result.end));
         return 1;
     }
-    const qint64 standardEnd = result.end - (result.extension == SettingsExtension::Read ? SettingsExtensionSize : 0);
+    const qint64 standardEnd = result.end - settingsExtensionSize(result.extensionVersion);
     const QStringList notKept = fieldsNotKept(bytes.left(standardEnd), record, seen);
     if (!notKept.isEmpty()) {
         err(QStringLiteral("%1: %2に Shift-JIS の文字のないバイトがあり、そのままでは書き戻せません。"
