@@ -48,7 +48,7 @@ for bin in $targets; do
         result=FAILED
         status=1
     fi
-    line="$name seconds=$seconds jobs=$jobs $(fuzz_figures "$log") $result"
+    line="$name seconds=$seconds jobs=$jobs $(fuzz_figures "$log" "$seconds" "$jobs") $result"
     echo "$line"
     echo "$line" >>"$summary"
 done
