@@ -67,5 +67,8 @@ QString AppHost::Zelmora3FileDlg(QWidget* owner, const QString& filters, const Q
 }
 
 QString AppHost::Zelmora3FolderDlg(QWidget* owner, const QString& title) { return ::Zelmora3FolderDlg(owner, title); }
+QString AppHost::SavePictureDlg(QWidget* owner, const QString& title, const QString& suggested) {
+    return pngSaveDlg(owner, title, suggested);
+}
 
 QString AppHost::GetOsInfo() { return ::GetOsInfo(); }

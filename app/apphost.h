@@ -47,6 +47,7 @@ public:
     qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom) override;
     QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& title) override;
     QString Zelmora3FolderDlg(QWidget* owner, const QString& title) override;
+    QString SavePictureDlg(QWidget* owner, const QString& title, const QString& suggested) override;
     QString GetOsInfo() override;
 
     // Where the sound module is looked for, first to last: beside the program, where an

@@ -61,7 +61,9 @@ QString commandLineHelp() {
                "\n"
                "オプション:\n"
                "  -h, --help     この使い方を表示して終了します\n"
-               "  -v, --version  バージョンを表示して終了します\n")
+               "  -v, --version  バージョンを表示して終了します\n"
+               "      --control  外部からの操作（zelmora-ctl）をこの起動のあいだ許可します\n"
+               "                 （オプションの「外部からの操作を許可する」は変えません）\n")
         .arg(kProgram);
 }
 
@@ -71,8 +73,10 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption control(QStringLiteral("control"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(control);
     for (const QtOption& q : kQtOptions) {
         QCommandLineOption o(QString::fromLatin1(q.name));
         if (q.value)
@@ -103,6 +107,7 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments) {
         r.out = QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(ZELMORA_VERSION));
         return r;
     }
+    r.control = parser.isSet(control);
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
         r.start = false;
         r.exitCode = 2;
@@ -111,7 +116,7 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments) {
     return r;
 }
 
-std::optional<int> handleCommandLine(int argc, char* argv[]) {
+std::optional<int> handleCommandLine(int argc, char* argv[], bool* control) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -124,6 +129,8 @@ std::optional<int> handleCommandLine(int argc, char* argv[]) {
         std::fputs(r.err.toUtf8().constData(), stderr);
         std::fflush(stderr);
     }
+    if (control)
+        *control = r.control;
     if (r.start)
         return std::nullopt;
     return r.exitCode;

@@ -13,6 +13,7 @@ struct CommandLineOutcome {
     int exitCode = 0;   // when it does not
     QString out;        // for standard output
     QString err;        // for standard error
+    bool control = false;  // --control: the control socket on for this run
 };
 
 // The outcome of an argument list (the program's name first).
@@ -22,5 +23,6 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments);
 QString commandLineHelp();
 
 // Parses argv before any application object exists, prints what there is to print and
-// returns the exit code when the program is not to start.
-std::optional<int> handleCommandLine(int argc, char* argv[]);
+// returns the exit code when the program is not to start; `control` tells whether
+// --control was given.
+std::optional<int> handleCommandLine(int argc, char* argv[], bool* control = nullptr);

@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "composition.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <cstdio>
 
 #include "app/firstexpose.h"
+#include "core/paths.h"
+#include "core/settingsfile.h"
 
 ZelmoraApp::ZelmoraApp(Simulation& sim, Host host, QString settingsPath)
     : m_sim(sim),
+      m_host(host),
       m_form1(host.library),
       m_ctl(host.reporter, m_plugins, &m_form1),
       m_ticketPlugin(m_plugins, m_ctl.port()),
       m_options(sim.options, host.library, sim.CustColors, host.clock, &m_ticketPlugin, &host.reporter,
                 frmOption::Pages::AtFirstShow, &m_form1),
-      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)) {
+      m_session(sim, host, {m_form1.port(), m_ctl.port(), m_options.port()}, std::move(settingsPath)),
+      m_control(m_session) {
     connectPanel();
     connectConsole();
     connectOptions();
@@ -23,6 +33,8 @@ ZelmoraApp::~ZelmoraApp() = default;
 void ZelmoraApp::connectPanel() {
     QObject::connect(&m_form1, &Form1::controlPanelEnabledRequested, &m_ctl, &QWidget::setEnabled);
     QObject::connect(&m_form1, &Form1::closeRequested, &m_ctl, &QWidget::close);
+    QObject::connect(&m_form1, &Form1::saveImageRequested, &m_form1, [this] { savePanelImage(); });
+    QObject::connect(&m_form1, &Form1::recordRequested, &m_form1, [this] { openRecordDialog(); });
     // A full screen panel takes the focus and the top of the window order; the console
     // (its transient window) gets both back, so that it stays usable on a single screen.
     QObject::connect(&m_form1, &Form1::fullScreenChanged, &m_ctl, [this](bool on) {
@@ -78,7 +90,10 @@ void ZelmoraApp::connectConsole() {
     QObject::connect(c, &frmCtl::inputModeChanged, c, [s](int mode) { s->setInputMode(mode); });
     QObject::connect(c, &frmCtl::previewToggled, c, [s](bool open) { s->setPreviewOpen(open); });
     QObject::connect(c, &frmCtl::companyChanged, c, [s](int index) { s->setCompanyIndex(index); });
-    QObject::connect(c, &frmCtl::optionsRequested, c, [s] { s->showOptions(); });
+    QObject::connect(c, &frmCtl::optionsRequested, c, [this, s] {
+        s->showOptions();
+        applyControl();
+    });
     QObject::connect(c, &frmCtl::versionRequested, c, [s] { s->showVersion(); });
     QObject::connect(c, &frmCtl::quitStarted, c, [s] { s->quitStarted(); });
     QObject::connect(c, &frmCtl::quitting, c, [s] { s->quit(); });
@@ -89,6 +104,82 @@ void ZelmoraApp::connectOptions() {
     Session* s = &m_session;
     QObject::connect(d, &frmOption::SetPropRequested, d, [s] { s->SetProp(); });
     QObject::connect(d, &frmOption::backlightReapplyRequested, d, [s] { s->reapplyBacklight(); });
+}
+
+void ZelmoraApp::savePanelImage() {
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                                  .filePath(QStringLiteral("zelmora-%1.png").arg(m_host.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = m_host.library.SavePictureDlg(&m_form1, QStringLiteral("画像を保存"), suggested);
+    if (path.isEmpty())
+        return;
+    if (const QString e = m_form1.savePanelImage(path); !e.isEmpty())
+        m_session.reporter().report(QStringLiteral("画像を保存できません: %1（%2）").arg(QDir::toNativeSeparators(path), e));
+}
+
+void ZelmoraApp::openRecordDialog() {
+    const RouteState& route = m_sim.io.route;
+    if (m_recordDialog && m_recordDialog->isRecording()) {
+        m_recordDialog->show();
+        m_recordDialog->raise();
+        return;
+    }
+    if (route.DataCount <= 0) {
+        m_session.reporter().report(QStringLiteral("系統を設定してから録画します"));
+        return;
+    }
+    // The look and the voice as they stand now, in a folder of their own.
+    m_recordSettings = std::make_unique<QTemporaryDir>();
+    const QString settings = m_recordSettings->filePath(QStringLiteral("zelmora.in4"));
+    if (!m_recordSettings->isValid() || !writeSettingsFile(settings, m_session.settingsImage()).ok) {
+        m_session.reporter().report(QStringLiteral("録画の設定を一時フォルダーに書けません"));
+        return;
+    }
+    QFile::copy(settingsSiblingPath(QStringLiteral(".voice")), m_recordSettings->filePath(QStringLiteral("zelmora.voice")));
+    const QString number = routeNumberText(route.KeitouText);
+    const QString folder = routeFolderFor(m_sim.options.fareFolder, number + QStringLiteral(".hy3"), sampleRouteFolders());
+    RecordRequest r;
+    r.route = route.KeitouText;
+    r.section = QString::number(route.StartKukan);
+    r.dataDir = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : toLocalPath(folder)).absoluteFilePath();
+    r.settingsPath = settings;
+    r.scale = QString::number(m_form1.zoom());
+    r.fromRow = route.DataIndex + 1;
+    r.toRow = route.DataCount;
+    r.output = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                   .filePath(QStringLiteral("zelmora-%1-%2.webm")
+                                 .arg(number, m_host.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString program = m_recorder.isEmpty()
+                                ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelmora-record"))
+                                : m_recorder;
+    if (!m_recordDialog)
+        m_recordDialog = std::make_unique<RecordDialog>(program, r, route.DataCount, &m_form1);
+    else
+        m_recordDialog->setRequest(r, route.DataCount);
+    m_recordDialog->show();
+    m_recordDialog->raise();
+}
+
+void ZelmoraApp::setControl(QString name, bool forced, bool takeOver) {
+    m_controlName = std::move(name);
+    m_controlForced = forced;
+    m_controlTakeOver = takeOver;
+    applyControl();
+}
+
+void ZelmoraApp::applyControl() {
+    const bool wanted = !m_controlName.isEmpty() && (m_controlForced || m_sim.options.control.enabled != 0);
+    if (wanted == m_control.isListening())
+        return;
+    if (!wanted) {
+        m_control.close();
+        return;
+    }
+    if (!m_control.listen(m_controlName, m_controlTakeOver))
+        std::fputs(QStringLiteral("zelmora: 外部からの操作のソケットを開けません: %1\n")
+                       .arg(m_control.errorString())
+                       .toUtf8()
+                       .constData(),
+                   stderr);
 }
 
 frmOption& ZelmoraApp::options() {

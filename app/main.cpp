@@ -12,6 +12,7 @@
 #include "speedswitches.h"
 #include "translations.h"
 #include "warmup.h"
+#include "control/controlname.h"
 #include "core/settingsfile.h"
 #include "windows/screens.h"
 
@@ -19,7 +20,8 @@
 
 int main(int argc, char* argv[]) {
     // --help, --version and a bad option answer before anything starts.
-    if (const std::optional<int> done = handleCommandLine(argc, argv))
+    bool control = false;
+    if (const std::optional<int> done = handleCommandLine(argc, argv, &control))
         return *done;
     // The mechanisms kept only for speed, each of which a variable turns off.
     const SpeedSwitches speed = SpeedSwitches::fromEnvironment();
@@ -39,7 +41,8 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(false);
     // A second start raises the first's windows and ends, before any window or file.
     SingleInstance instance(settingsFolder());
-    if (instance.claimOrReport() == SingleInstance::Role::Second) {
+    const SingleInstance::Role role = instance.claimOrReport();
+    if (role == SingleInstance::Role::Second) {
         warmup.finish();
         return 0;
     }
@@ -54,6 +57,8 @@ int main(int argc, char* argv[]) {
     // The windows' and the task bar's icon, and the desktop entry they belong to.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zelmora.Zelmora"));
     zelmora.start([&warmup] { return warmup.windowIcon(); });
+    // The control socket, when the option or --control asks for it, once the settings are in.
+    zelmora.setControl(controlServerName(settingsFolder()), control, role == SingleInstance::Role::First);
     host.openOutputOnceShown(zelmora.form1().windowHandle());
     const int code = app.exec();
     warmup.finish();

@@ -2,7 +2,8 @@
 // The lock file and the local socket of one program per user and settings folder.
 #include "singleinstance.h"
 
-#include <QCryptographicHash>
+#include "control/controlname.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
@@ -11,13 +12,6 @@
 
 namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
-
-QString userName() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");  // Windows
-    return user;
-}
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
@@ -29,18 +23,7 @@ SingleInstance::~SingleInstance() {
 
 QString SingleInstance::lockPath() const { return QDir(m_folder).filePath(QStringLiteral("zelmora.lock")); }
 
-QString SingleInstance::serverName(const QString& folder) {
-    QDir dir(folder);
-    QString path = dir.canonicalPath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(dir.absolutePath());
-#ifdef Q_OS_WIN
-    path = path.toLower();  // one folder, however its name is written
-#endif
-    const QByteArray key = (userName() + QLatin1Char('\n') + path).toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
-    return QStringLiteral("zelmora-") + QString::fromLatin1(hash);
-}
+QString SingleInstance::serverName(const QString& folder) { return QStringLiteral("zelmora-") + instanceKey(folder); }
 
 SingleInstance::Role SingleInstance::claim(int waitMs) {
     m_lock = std::make_unique<QLockFile>(lockPath());

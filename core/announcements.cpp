@@ -134,15 +134,20 @@ public:
             m_r.get();
         if (m_r.peek() == '"') {
             m_r.get();
+            bool closed = false;
             for (int c = m_r.peek(); c >= 0 && !isLineEnd(c); c = m_r.peek()) {
                 m_r.get();
                 if (c == '"') {
-                    if (m_r.peek() != '"')
+                    closed = m_r.peek() != '"';
+                    if (closed)
                         break;
                     m_r.get();  // "" inside quotes is one quote
                 }
                 out += static_cast<char>(c);
             }
+            // A quote that the line or the data ended before it was closed.
+            if (!closed && m_openQuoteLine == 0)
+                m_openQuoteLine = m_line;
             // Whatever stands between the closing quote and the delimiter is not part of it.
             while (m_r.peek() >= 0 && m_r.peek() != ',' && !isLineEnd(m_r.peek()))
                 m_r.get();
@@ -163,10 +168,14 @@ public:
         return true;
     }
 
+    // The line of the first quote left open, or 0.
+    qint64 openQuoteLine() const { return m_openQuoteLine; }
+
 private:
     ByteReader m_r;
     bool m_afterComma = false;
     qint64 m_line = 1;
+    qint64 m_openQuoteLine = 0;
 };
 
 enum class NumberRead { Ok, OutOfRange };
@@ -270,12 +279,19 @@ TapeLoadResult readAnnouncementStream(AnnouncementTable& table, QIODevice& in) {
         if (table.Current > table.Count)
             return result(TapeLoadStatus::TooManyAnnouncements, table.Current, line);
         Announcement& row = table.rows[static_cast<size_t>(table.Current - 1)];
+        // A quote left open takes the rest of its line, and the fields after it no longer
+        // line up: where an announcement then runs short, the first such quote is named.
+        const auto shortAnnouncement = [&] {
+            TapeLoadResult r = result(TapeLoadStatus::ShortAnnouncement, table.Current, fields.line());
+            r.openQuoteLine = fields.openQuoteLine();
+            return r;
+        };
         if (!fields.read(field))
-            return result(TapeLoadStatus::ShortAnnouncement, table.Current, fields.line());
+            return shortAnnouncement();
         row.Text = sjis::decode(field);
         for (qint16* flag : {&row.StepFlag, &row.SoundFlag}) {
             if (!fields.read(field))
-                return result(TapeLoadStatus::ShortAnnouncement, table.Current, fields.line());
+                return shortAnnouncement();
             if (readNumber(field, *flag) == NumberRead::OutOfRange)
                 return result(TapeLoadStatus::NumberOutOfRange, table.Current, fields.line());
         }
@@ -303,6 +319,12 @@ QString announcementLoadMessage(const TapeLoadResult& r, const QString& fileName
     case TapeLoadStatus::NumberOutOfRange:
         return QStringLiteral("放送データ %1 の %2 行目：数値が範囲（-32768～32767）の外です。").arg(fileName).arg(r.line);
     case TapeLoadStatus::ShortAnnouncement:
+        if (r.openQuoteLine > 0)
+            return QStringLiteral("放送データ %1 の %2 行目：項目（文、送りフラグ、音フラグ）が足りません。"
+                                  "%3 行目で開いた引用符 \" が閉じていないため、その行の残りが 1 つの項目になっています。")
+                .arg(fileName)
+                .arg(r.line)
+                .arg(r.openQuoteLine);
         return QStringLiteral("放送データ %1 の %2 行目：項目（文、送りフラグ、音フラグ）が足りません。").arg(fileName).arg(r.line);
     case TapeLoadStatus::TooManyAnnouncements:
         return QStringLiteral("放送データ %1 の %2 行目：1 行に放送が 2 つ以上あります。").arg(fileName).arg(r.line);

@@ -61,6 +61,7 @@ struct TapeLoadResult {
     TapeLoadStatus status = TapeLoadStatus::OpenFailed;
     qint32 row = 0;   // the row that failed (second-pass failures)
     qint64 line = 0;  // 1-based line of the failing field (second-pass failures)
+    qint64 openQuoteLine = 0;  // a short announcement: the line of a quote it left open, or 0
 
     bool ok() const { return status == TapeLoadStatus::Loaded; }
 };

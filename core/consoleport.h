@@ -28,6 +28,9 @@ public:
     virtual void setInputFramesEnabled(bool on) = 0;  // both input frames with their "リセット"
     virtual void setSliderFrameEnabled(bool on) = 0;  // scroll sliders and "深夜料金"
     virtual void showKeypadDisplays(const QString& route, const QString& section) = 0;
+    // "表示消去" shown pressed or released without reporting it back (another program
+    // pressed it through the control socket).
+    virtual void showClearPressed(bool pressed) = 0;
     // While busy, the input frames, the step buttons, "表示消去" and the announcement group
     // are unusable whatever their own state; afterwards each shows its own state again.
     virtual void setBusy(bool busy) = 0;

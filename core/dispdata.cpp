@@ -16,7 +16,10 @@ QString ticketDate(const PreviewOptions& preview, const QString& keptDate, const
     }
 }
 
-DispError DispCells(const DispContext& ctx, int n) {
+namespace {
+
+// Steps 1 and 2 of DispData, each cell's value handed to `put`.
+DispError writeCells(const CellContext& ctx, int n, const std::function<void(int, const Value&)>& put) {
     const FareTable& table = ctx.io.table;
     const RouteState& route = ctx.io.route;
     const InfoDigitOptions& info = ctx.options.info;
@@ -26,11 +29,11 @@ DispError DispCells(const DispContext& ctx, int n) {
     //    section or beyond the fare columns shows 0, as every cell does after a setting.
     const int first = qMax(1, ctx.firstTicket);
     const int start = route.StartKukan < 1 ? 1 : route.StartKukan;
-    for (int i = 1; i <= ctx.panel.cellCount(); ++i) {
+    for (int i = 1; i <= ctx.cellCount; ++i) {
         const int ticket = first + i - 1;
         if (ticket < start || ticket > FareValueColumns) {
             if (first > 1)
-                ctx.panel.setCellValue(i, Value(0));
+                put(i, Value(0));
             continue;
         }
         qint16 fare = table.value(n, ticket);
@@ -40,25 +43,41 @@ DispError DispCells(const DispContext& ctx, int n) {
                 return {6, QStringLiteral("オーバーフローしました。")};
             fare = static_cast<qint16>(doubled);
         }
-        ctx.panel.setCellValue(i, Value(int(fare)));
+        put(i, Value(int(fare)));
     }
 
     // 2. Information digits; the later one wins on a shared cell.
-    const auto put = [&](const ListIndex& cell, const Value& v) {
-        if (const int c = cell.entry(ctx.panel.cellCount()))
-            ctx.panel.setCellValue(c, v);
+    const auto putInfo = [&](const ListIndex& cell, const Value& v) {
+        if (const int c = cell.entry(ctx.cellCount))
+            put(c, v);
     };
     if (info.stopOrderOn)
-        put(info.stopOrderCell, Value(info.countFromZero ? n - 1 : n));
+        putInfo(info.stopOrderCell, Value(info.countFromZero ? n - 1 : n));
     if (info.ticketNumberOn)
-        put(info.ticketNumberCell, Value(int(table.ticketNumber(n))));
+        putInfo(info.ticketNumberCell, Value(int(table.ticketNumber(n))));
     if (info.routeNumberOn)
-        put(info.routeNumberCell, Value(route.KeitouText));
+        putInfo(info.routeNumberCell, Value(route.KeitouText));
     if (info.dataColumnOn) {
         if (const int k = info.dataColumn.entry(FareValueColumns))
-            put(info.dataColumnCell, Value(int(table.value(n, k))));
+            putInfo(info.dataColumnCell, Value(int(table.value(n, k))));
     }
     return {};
+}
+
+}  // namespace
+
+DispError DispCells(const DispContext& ctx, int n) {
+    return writeCells({ctx.io, ctx.options, ctx.console, ctx.panel.cellCount(), ctx.firstTicket}, n,
+                      [&ctx](int cell, const Value& v) { ctx.panel.setCellValue(cell, v); });
+}
+
+std::vector<Value> DispCellValues(const CellContext& ctx, int n) {
+    std::vector<Value> cells(static_cast<size_t>(qMax(0, ctx.cellCount)), Value(0));
+    writeCells(ctx, n, [&cells](int cell, const Value& v) {
+        if (cell >= 1 && cell <= int(cells.size()))
+            cells[static_cast<size_t>(cell - 1)] = v;
+    });
+    return cells;
 }
 
 DispError DispData(const DispContext& ctx, int n) {

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <vector>
 
 #include "consoleport.h"
 #include "faretable.h"
@@ -40,6 +42,17 @@ struct DispContext {
 // Shows row n (1..DataCount). On an overflow of the late-night doubling it stops at that
 // cell and returns the error; the cells written so far keep what they were given.
 DispError DispData(const DispContext& ctx, int n);
+// What DispCells writes, as values: the fares and information digits of row n on
+// `cellCount` cells from ticket `firstTicket`, with the cells it does not write at 0 (as
+// a route setting leaves them). An overflow stops it where DispCells stops.
+struct CellContext {
+    const DataIo& io;
+    const OptionValues& options;
+    const ConsoleState& console;
+    int cellCount = 0;
+    int firstTicket = 1;
+};
+std::vector<Value> DispCellValues(const CellContext& ctx, int n);
 // Its first two steps alone: the fares and the information digits of row n, as a page
 // turn writes them (the preview and the stop name stay as they are).
 DispError DispCells(const DispContext& ctx, int n);

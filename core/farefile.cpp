@@ -44,7 +44,7 @@ QString fareFilePath(const QString& folder, const QString& routeDigits) {
     return withFolderSeparator(folder) + routeNumberText(routeDigits) + QStringLiteral(".hy3");
 }
 
-FareLoadResult readFareStream(QIODevice& in, int section, std::vector<FareRow>& rows) {
+FareLoadResult readFareRecords(QIODevice& in, int section, std::vector<FareRecordBytes>& rows) {
     rows.clear();
     QByteArray buf;
     if (!readExact(in, 2, buf))
@@ -81,8 +81,8 @@ FareLoadResult readFareStream(QIODevice& in, int section, std::vector<FareRow>& 
         // The name length is 16-bit, so a forged length asks for at most 64 KiB.
         if (!readExact(in, nameLength, buf))
             return shortFile(k, offset + buf.size());
-        FareRow row;
-        row.name = sjis::decode(buf);
+        FareRecordBytes row;
+        row.name = buf;
         offset += nameLength;
         if (!readExact(in, 2 + 2 * FareValueColumns, buf))
             return shortFile(k, offset + buf.size());
@@ -98,6 +98,16 @@ FareLoadResult readFareStream(QIODevice& in, int section, std::vector<FareRow>& 
     return ok;
 }
 
+FareLoadResult readFareStream(QIODevice& in, int section, std::vector<FareRow>& rows) {
+    rows.clear();
+    std::vector<FareRecordBytes> records;
+    const FareLoadResult result = readFareRecords(in, section, records);
+    rows.reserve(records.size());
+    for (const FareRecordBytes& r : records)
+        rows.push_back(FareRow{sjis::decode(r.name), r.ticket, r.values});
+    return result;
+}
+
 FareLoadResult loadFareFileAt(DataIo& io, const QString& pathText, int section) {
     const QString path = toLocalPath(pathText);
 
@@ -109,17 +119,18 @@ FareLoadResult loadFareFileAt(DataIo& io, const QString& pathText, int section) 
         return fail(FareLoadStatus::GeneralError,
                     QStringLiteral("運賃データファイルを開けません（%1）。").arg(pathText));
 
-    std::vector<FareRow> rows;
-    FareLoadResult result = readFareStream(file, section, rows);
+    std::vector<FareRecordBytes> rows;
+    FareLoadResult result = readFareRecords(file, section, rows);
     file.close();
     if (!result.ok())
         return result;
 
-    // Step 7: only now, with the whole file read, replace the previous route.
+    // Step 7: only now, with the whole file read, replace the previous route. The names
+    // go in as their bytes, each decoded when it is shown.
     io.table.clear();
     for (int k = 1; k <= static_cast<int>(rows.size()); ++k) {
-        const FareRow& r = rows[k - 1];
-        io.table.setCell(k, 1, r.name);
+        const FareRecordBytes& r = rows[k - 1];
+        io.table.setStopNameBytes(k, r.name);
         io.table.setCell(k, 2, r.ticket);
         for (int c = 1; c <= FareValueColumns; ++c)
             io.table.setCell(k, 2 + c, r.values[c - 1]);

@@ -35,9 +35,19 @@ QString fareSectionMessage();
 // Path text of a route's fare file: folder (+ "\" by the folder rule) + route number + ".hy3".
 QString fareFilePath(const QString& folder, const QString& routeDigits);
 
+// One stop record as it is written: the name already in CP932 bytes.
+struct FareRecordBytes {
+    QByteArray name;  // at most 65535 bytes
+    qint16 ticket = 0;
+    std::array<qint16, FareValueColumns> values{};
+};
+
 // Reads a whole fare data stream (from its start) against the section, with every check
-// of the loader, into rows. The reader is bounded by the stream: a forged count or name
-// length never reads past the end or sizes an allocation beyond what is really there.
+// of the loader, into records whose names are the file's bytes. The reader is bounded by
+// the stream: a forged count or name length never reads past the end or sizes an
+// allocation beyond what is really there.
+FareLoadResult readFareRecords(QIODevice& in, int section, std::vector<FareRecordBytes>& rows);
+// The same, every name decoded.
 FareLoadResult readFareStream(QIODevice& in, int section, std::vector<FareRow>& rows);
 
 // Loads the fare file at a path text ("\" or "/" separated). On success the table holds
@@ -46,13 +56,6 @@ FareLoadResult loadFareFileAt(DataIo& io, const QString& pathText, int section);
 
 // LoadFareFile: the fare file of the route in the folder, by the file-name rule.
 FareLoadResult LoadFareFile(DataIo& io, const QString& folder, const QString& routeDigits, int section);
-
-// One stop record as it is written: the name already in CP932 bytes.
-struct FareRecordBytes {
-    QByteArray name;  // at most 65535 bytes
-    qint16 ticket = 0;
-    std::array<qint16, FareValueColumns> values{};
-};
 
 // The bytes of a fare data file holding the records (count = records.size(), which the
 // caller keeps within 0..301; longer names are the caller's error to catch).

@@ -11,6 +11,7 @@
 //     150 × int16          value columns 1..150; columns 1..24 are the fares of tickets 1..24
 //   bytes after the N-th record are not read.
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -39,18 +40,28 @@ public:
     // Writes one cell; false (and nothing written) for a row outside 1..301, a column
     // outside 1..152 or a value of the wrong kind for the column.
     bool setCell(int row, int column, const FareCellValue& value);
+    // Writes the stop name (column 1) as the fare file's Shift-JIS bytes, decoded each
+    // time it is read: a load then decodes no name that is never shown (301 names of
+    // 64 KiB took over a second to decode). False for a row outside 1..301.
+    bool setStopNameBytes(int row, const QByteArray& bytes);
 
     // Readers; a row outside 1..301 or a column outside 1..150 reads as empty / 0.
     QString stopName(int row) const;
     qint16 ticketNumber(int row) const;
     qint16 value(int row, int column) const;
 
-    const FareRow& row(int row) const;  // a row outside 1..301 reads as a cleared row
+    FareRow row(int row) const;  // a row outside 1..301 reads as a cleared row
 
-    bool operator==(const FareTable&) const = default;
+    // Equal when every row reads the same, however its name was written.
+    bool operator==(const FareTable& other) const;
 
 private:
-    std::array<FareRow, FareRowCount> m_rows;
+    struct Row {
+        FareRow fields;        // the name here when it was written as text
+        QByteArray nameBytes;  // the name when it was written as bytes
+        bool nameIsBytes = false;
+    };
+    std::array<Row, FareRowCount> m_rows;
 };
 
 // Text of the out-of-range error of SetFareCell.

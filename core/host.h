@@ -78,6 +78,12 @@ public:
     virtual QString Zelmora3FolderDlg(QWidget* owner, const QString& title) = 0;
     // The operating system's name ("Windows Vista" turns announcements and speech off).
     virtual QString GetOsInfo() = 0;
+    // Where to save a picture of the panel (PNG), starting at `suggested`; empty when
+    // cancelled. Not one of the host library's own: a platform without it cancels.
+    virtual QString SavePictureDlg(QWidget* owner, const QString& title, const QString& suggested) {
+        (void)owner, (void)title, (void)suggested;
+        return {};
+    }
 };
 
 // Time: the current date and time, and continuations after a delay on the UI thread.

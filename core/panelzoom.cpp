@@ -7,9 +7,27 @@
 #include <QSaveFile>
 #include <cmath>
 
+#include "linkedfile.h"
+
 namespace {
 constexpr char kKey[] = "zoom=";
+
+// A few bytes hold the line; a larger file is not one of ours.
+constexpr qint64 kMaxBytes = 4096;
+
+bool readsAsZoom(const QByteArray& bytes) {
+    if (bytes.size() > kMaxBytes || bytes.contains('\0'))
+        return false;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (line.trimmed().startsWith(kKey))
+            return true;
+    return false;
 }
+
+QString linkProblem(const QString& path) {
+    return linkedFileProblem(path, QStringLiteral("拡大率のファイル"), readsAsZoom);
+}
+}  // namespace
 
 QString panelZoomPath(const QString& settingsPath) {
     const QFileInfo settings(settingsPath);
@@ -17,11 +35,12 @@ QString panelZoomPath(const QString& settingsPath) {
 }
 
 qreal readPanelZoom(const QString& path) {
+    if (!linkProblem(path).isEmpty())
+        return 1.0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return 1.0;
-    // A few bytes hold the line; a larger file is not one of ours.
-    while (!f.atEnd() && f.pos() < 4096) {
+    while (!f.atEnd() && f.pos() < kMaxBytes) {
         const QByteArray line = f.readLine(256).trimmed();
         if (!line.startsWith(kKey))
             continue;
@@ -32,10 +51,19 @@ qreal readPanelZoom(const QString& path) {
     return 1.0;
 }
 
-bool writePanelZoom(const QString& path, qreal zoom) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+bool writePanelZoom(const QString& path, qreal zoom, QString* why) {
+    if (const QString link = linkProblem(path); !link.isEmpty()) {
+        if (why)
+            *why = link;
         return false;
-    f.write(kKey + QByteArray::number(zoom) + '\n');
-    return f.commit();
+    }
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        f.write(kKey + QByteArray::number(zoom) + '\n');
+        if (f.commit())
+            return true;
+    }
+    if (why)
+        *why = f.errorString();
+    return false;
 }

@@ -7,7 +7,9 @@
 
 // The zoom file of a settings file: same folder and base name, ".zoom".
 QString panelZoomPath(const QString& settingsPath);
-// The stored zoom; 1 when the file is missing or holds no number.
+// The stored zoom; 1 when the file is missing or holds no number, or is a link to
+// anything but a zoom file.
 qreal readPanelZoom(const QString& path);
-// Writes through a temporary file, so a failed write leaves the old file whole.
-bool writePanelZoom(const QString& path, qreal zoom);
+// Writes through a temporary file, so a failed write leaves the old file whole; a link is
+// written through only to a zoom file. On failure `why` says why.
+bool writePanelZoom(const QString& path, qreal zoom, QString* why = nullptr);

@@ -87,8 +87,12 @@ void RouteControl::turnPage(int generation) {
 
 void RouteControl::show(int n) {
     const DispError e = dispRow(n);
-    if (!e.ok())
+    if (!e.ok()) {
         m.host.reporter.report(e.description);
+        return;
+    }
+    if (m.events)
+        Q_EMIT m.events->rowShown(n);
 }
 
 void RouteControl::hold() { ++m_busy; }
@@ -97,13 +101,21 @@ void RouteControl::showWaiting() {
     if (busy() && !m_waitShown) {
         m_waitShown = true;
         m.console.setBusy(true);
+        if (m.events)
+            Q_EMIT m.events->waitingChanged(true);
     }
 }
 
 void RouteControl::release() {
-    if (m_busy > 0 && --m_busy == 0 && m_waitShown) {
-        m_waitShown = false;
-        m.console.setBusy(false);
+    if (m_busy > 0 && --m_busy == 0) {
+        if (m_waitShown) {
+            m_waitShown = false;
+            m.console.setBusy(false);
+            if (m.events)
+                Q_EMIT m.events->waitingChanged(false);
+        }
+        if (m.events)
+            Q_EMIT m.events->idle();
     }
 }
 
@@ -119,6 +131,7 @@ void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTabl
             m.console.setGroupCaption(speechAvailableCaption());
             m.console.setGroupEnabled(true);
             m.console.setTapeButtonsEnabled(true);
+            m_tapeButtons = true;
         }
         return;
     }
@@ -126,6 +139,7 @@ void RouteControl::commitAnnouncements(const TapeLoadResult& r, AnnouncementTabl
     a.table = AnnouncementTable{};
     m.console.setGroupEnabled(false);
     m.console.setTapeButtonsEnabled(false);
+    m_tapeButtons = false;
     m.console.setGroupCaption(speechUnavailableCaption());
     m.console.setGroupStatus(announcementLoadMessage(r, fileName));
 }
@@ -187,7 +201,10 @@ void RouteControl::finishReset(qint16 keptMode) {
 
     // The new route's pages start at the first; an overflow here ends the setting in its
     // general error report.
+    m_routeSet = true;
     applyLayout();
+    if (m.events)
+        Q_EMIT m.events->routeSet();
     show(route.DataIndex + 1);
     release();
     if (m.watcher)

@@ -18,6 +18,7 @@
 #include "dispdata.h"
 #include "host.h"
 #include "panelport.h"
+#include "sessionevents.h"
 #include "simulation.h"
 #include "ticketlayout.h"
 
@@ -65,6 +66,7 @@ public:
         ConsolePort& console;  // route entry, step buttons, announcement group, preview
         Host host;
         RouteWatcher* watcher = nullptr;  // the drive, when there is one
+        SessionEvents* events = nullptr;  // told of settings, rows and waits; none for no one
     };
     explicit RouteControl(const Parts& parts) : m(parts) {}
 
@@ -89,6 +91,15 @@ public:
     bool displayCleared() const { return m_cleared; }
     // Whether the last announcement load made the announcements usable.
     bool announcementsUsable() const { return m_tapeUsable; }
+    // Whether a route was set since the start: the step buttons and "表示消去" are usable.
+    bool routeSet() const { return m_routeSet; }
+    // Whether the announcement buttons are usable: speech is there, the last load of the
+    // route's announcements succeeded, and the display is not cleared.
+    bool announcementButtonsUsable() const {
+        return m_tapeButtons && m_tapeUsable && m.sim.announcements.SpeechAvailable && !m_cleared;
+    }
+    // Whether the console shows the wait (its controls unusable until it is over).
+    bool waitShown() const { return m_waitShown; }
 
     // Pages of tickets on the "24枠・ページ切替" layout: the page up (from 0), how many the
     // route takes, and the ticket of cell 1. Each page stays up for the option's seconds;
@@ -126,6 +137,8 @@ private:
     bool m_waitShown = false;
     bool m_cleared = false;
     bool m_tapeUsable = true;  // the last announcement load succeeded (or none was made)
+    bool m_tapeButtons = false;  // the announcement buttons were made usable
+    bool m_routeSet = false;
     int m_page = 0;
     int m_pages = 1;
     int m_pageGeneration = 0;  // a turn scheduled before the last applyLayout does nothing

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include <QDir>
+
 #include "backlight.h"
 #include "bilingual.h"
+#include "linkedfile.h"
 #include "osinfo.h"
 #include "panelzoom.h"
 #include "settingsfile.h"
@@ -30,18 +33,33 @@ LineLook lineLook(const OptionValues& options) {
 }  // namespace
 
 void Session::Boxes::report(const QString& text) {
+    if (m_divert) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
+    ++m_session.m_modal;
     m_boxes.report(text);
+    --m_session.m_modal;
 }
 
-void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
+void Session::Boxes::reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) {
+    if (m_divert && m_divertTitled) {
+        m_divert->append(text);
+        return;
+    }
     m_session.prepareSpeech();
-    m_boxes.reportTitled(title, text, icon);
+    ++m_session.m_modal;
+    m_boxes.reportTitled(title, text, icon, detail);
+    --m_session.m_modal;
 }
 
 bool Session::Boxes::ask(QWidget* owner, const QString& title, const QString& text) {
     m_session.prepareSpeech();
-    return m_boxes.ask(owner, title, text);
+    ++m_session.m_modal;
+    const bool yes = m_boxes.ask(owner, title, text);
+    --m_session.m_modal;
+    return yes;
 }
 
 Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
@@ -52,8 +70,8 @@ Session::Session(Simulation& sim, Host host, Ports ports, QString settingsPath)
       m_console(ports.console),
       m_options(ports.options),
       m_settingsPath(std::move(settingsPath)),
-      m_route({sim, ports.panel, ports.console, m_host, &m_drive}),
-      m_tape(sim, m_host, ports.console, m_route),
+      m_route({sim, ports.panel, ports.console, m_host, &m_drive, &m_events}),
+      m_tape(sim, m_host, ports.console, m_route, &m_events),
       m_drive({sim, ports.console, m_host.clock, m_route, m_tape}) {}
 
 Session::~Session() = default;
@@ -129,6 +147,8 @@ void Session::SetProp() {
     m_route.applyLayout(cellsChanged);
 }
 
+QByteArray Session::settingsImage() const { return encodeSettings(currentRecord()); }
+
 SettingsRecord Session::currentRecord() const {
     SettingsRecord r;
     r.options = m_sim.options;
@@ -145,15 +165,36 @@ SettingsRecord Session::currentRecord() const {
     return r;
 }
 
-void Session::IniSave() {
-    if (m_settingsPath.isEmpty())
-        return;
+QString Session::saveSettings() {
+    // A link to a file that is not a settings file was named at the start and is kept.
+    if (m_settingsPath.isEmpty() || m_settingsKept)
+        return {};
     const SettingsWriteResult w = writeSettingsFile(m_settingsPath, encodeSettings(currentRecord()));
-    if (!w.ok)
-        m_boxes.report(settingsErrorMessage(w.code, w.description));
+    return w.ok ? QString() : settingsErrorMessage(w.code, w.description);
+}
+
+void Session::IniSave() {
+    if (const QString failed = saveSettings(); !failed.isEmpty())
+        m_boxes.report(failed);
+}
+
+bool Session::readsAsSettings(const QByteArray& bytes) {
+    SettingsRecord scratch;
+    const SettingsReadResult read = decodeSettings(bytes, scratch);
+    return read.ok && notSettingsFileReason(bytes, read).isEmpty();
 }
 
 void Session::IniLoad() {
+    // A link is followed only to a settings file; one to anything else is neither read
+    // nor, at the quit, written through.
+    if (!m_settingsPath.isEmpty()) {
+        const QString link = linkedFileProblem(m_settingsPath, QStringLiteral("設定ファイル"), readsAsSettings);
+        if (!link.isEmpty()) {
+            m_settingsKept = true;
+            m_boxes.report(settingsErrorMessage(75, link));
+            return;
+        }
+    }
     // No file (a first start) or a name that is no file name: nothing is read or shown.
     const SettingsFileRead file = readSettingsFile(m_settingsPath);
     if (file.state == SettingsFileState::Missing)
@@ -168,6 +209,11 @@ void Session::IniLoad() {
     const SettingsReadResult read = decodeSettings(file.bytes, r);
     if (!read.ok) {
         m_boxes.report(settingsErrorMessage(read.code, read.description));
+        return;
+    }
+    // Bytes that decode but cannot be a settings file (a text file) are not applied either.
+    if (const QString reason = notSettingsFileReason(file.bytes, read); !reason.isEmpty()) {
+        m_boxes.report(settingsErrorMessage(75, reason));
         return;
     }
     m_sim.CustColors = r.CustColors;
@@ -198,6 +244,39 @@ void Session::reapplyBacklight() {
 }
 
 void Session::setLateNight(bool on) { m_sim.console.lateNight = on; }
+
+void Session::enterRoute(const QString& route, const QString& section) {
+    RouteEntry& e = m_route.entry();
+    e.routeDisplay = route.left(5);
+    e.sectionDisplay = section.left(3);
+    e.keyTarget = KeyTarget::Section;
+    m_console.showKeypadDisplays(e.routeDisplay, e.sectionDisplay);
+    m_route.RouteReset(1);
+}
+
+void Session::pressClear(bool pressed) {
+    m_route.DisplayClear(pressed);
+    m_console.showClearPressed(m_route.displayCleared());
+}
+
+void Session::pressLateNight(bool on) {
+    setLateNight(on);
+    m_console.showState(m_sim.console);
+}
+
+void Session::pressBacklight(int mode) {
+    Option4_Click(mode);
+    m_console.showState(m_sim.console);
+}
+
+void Session::divertReports(QStringList* into, bool titledToo) {
+    m_boxes.m_divert = into;
+    m_boxes.m_divertTitled = into && titledToo;
+}
+
+std::vector<Value> Session::rowCells(int n) const {
+    return DispCellValues({m_sim.io, m_sim.options, m_sim.console, m_panel.cellCount(), m_route.firstTicket()}, n);
+}
 
 void Session::setScroll(int speed, int waitMs) {
     m_sim.console.scrollSpeed = qBound(ScrollSpeedMin, speed, ScrollSpeedMax);
@@ -254,7 +333,9 @@ void Session::SetCtrlDataInfo(const CtrlDataInfo& c) {
 void Session::showOptions() {
     m_panel.setWindowEnabled(false);
     m_console.setWindowEnabled(false);
+    ++m_modal;
     m_options.exec();
+    --m_modal;
     m_panel.setWindowEnabled(true);
     m_console.setWindowEnabled(true);
     m_panel.setChimei(QString());
@@ -281,8 +362,10 @@ QString Session::versionText(const QString& model, int year) {
 
 void Session::showVersion() {
     m_panel.setWindowEnabled(false);
+    ++m_modal;
     m_host.library.Call_dlg110(m_console.dialogOwner(), 1,
                                versionText(programBaseName(), m_host.clock.now().date().year()));
+    --m_modal;
     m_panel.setWindowEnabled(true);
 }
 
@@ -291,7 +374,15 @@ void Session::quitStarted() { m_panel.setChimei(QString()); }
 void Session::quit() {
     m_host.sounds.SndCloseAll();
     m_tape.TapeRelease();
-    IniSave();
-    if (!m_settingsPath.isEmpty())
-        writePanelZoom(panelZoomPath(m_settingsPath), m_panel.zoom());
+    if (m_settingsPath.isEmpty())
+        return;
+    // Every file that could not be saved is named, once, in one box.
+    QStringList failed;
+    if (const QString settings = saveSettings(); !settings.isEmpty())
+        failed << settings;
+    const QString zoomPath = panelZoomPath(m_settingsPath);
+    if (QString why; !writePanelZoom(zoomPath, m_panel.zoom(), &why))
+        failed << QStringLiteral("パネルの拡大率を保存できませんでした：%1\r\n内容:%2").arg(QDir::toNativeSeparators(zoomPath), why);
+    if (!failed.isEmpty())
+        m_boxes.report(failed.join(QStringLiteral("\r\n\r\n")));
 }

@@ -8,12 +8,15 @@
 // OptionsPort, so the whole start and quit run against the recording stubs in tests.
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "consoleport.h"
 #include "host.h"
 #include "optionsport.h"
 #include "panelport.h"
 #include "routecontrol.h"
+#include "sessionevents.h"
 #include "routedrive.h"
 #include "simulation.h"
 #include "tapecontrol.h"
@@ -73,6 +76,32 @@ public:
     CtrlDataInfo GetCtrlDataInfo() const;
     void SetCtrlDataInfo(const CtrlDataInfo& info);
 
+    // The console's controls as another program works them through the control socket:
+    // the same calls as the buttons, with the console's controls showing the result.
+    // A route as if typed on the keypad (route digits, section digits), then "リセット".
+    void enterRoute(const QString& route, const QString& section);
+    // "表示消去" pressed or released.
+    void pressClear(bool pressed);
+    // "深夜料金" and the backlight buttons.
+    void pressLateNight(bool on);
+    void pressBacklight(int mode);
+
+    // While `into` is set, the boxes that the route and announcement controls and the
+    // backlight would open are not opened: their texts are added to `into` instead
+    // (`titledToo` for boxes with their own title as well). nullptr opens boxes again.
+    void divertReports(QStringList* into, bool titledToo);
+    // Whether a modal dialog or box of the program is open (the options, the version box,
+    // a message box): the console takes no input meanwhile.
+    bool dialogOpen() const { return m_modal > 0; }
+
+    // What the fare cells show at row n (1..DataCount) by the options and the console's
+    // state: the panel's cell count of values, the cells the row leaves at 0.
+    std::vector<Value> rowCells(int n) const;
+    int cellCount() const { return m_panel.cellCount(); }
+
+    // Told of route settings, rows shown, waits and announcements.
+    SessionEvents& events() { return m_events; }
+
     // "設定...": both windows are unusable while the options dialog is open; afterwards the
     // stop name is drawn again with the options as they now stand (a cleared display stays
     // blank).
@@ -87,6 +116,9 @@ public:
     void quitStarted();
     void quit();
 
+    // The settings file's image of the program as it stands (what a quit would write).
+    QByteArray settingsImage() const;
+
     RouteControl& route() { return m_route; }
     TapeControl& tape() { return m_tape; }
     // The drive ("運行"): play, pause, speed and its state, for the console and the
@@ -98,16 +130,22 @@ public:
     const Simulation& sim() const { return m_sim; }
 
 private:
+    // Writes the settings file; the message of its failure, or empty.
+    QString saveSettings();
+    static bool readsAsSettings(const QByteArray& bytes);
     class Boxes final : public Reporter {
     public:
         Boxes(Session& session, Reporter& boxes) : m_session(session), m_boxes(boxes) {}
         void report(const QString& text) override;
-        void reportTitled(const QString& title, const QString& text, ReportIcon icon) override;
+        void reportTitled(const QString& title, const QString& text, ReportIcon icon, const QString& detail) override;
         bool ask(QWidget* owner, const QString& title, const QString& text) override;
 
     private:
         Session& m_session;
         Reporter& m_boxes;
+        QStringList* m_divert = nullptr;
+        bool m_divertTitled = false;
+        friend class Session;
     };
 
     void loadConsole();
@@ -118,12 +156,15 @@ private:
     void applyScroll();
 
     Simulation& m_sim;
+    SessionEvents m_events;
+    int m_modal = 0;  // modal dialogs and boxes open
     Boxes m_boxes;
     Host m_host;  // the host's services, its boxes through m_boxes
     PanelPort& m_panel;
     ConsolePort& m_console;
     OptionsPort& m_options;
     QString m_settingsPath;
+    bool m_settingsKept = false;  // a link to a file that is not a settings file: never written
     RouteControl m_route;
     TapeControl m_tape;
     RouteDrive m_drive;

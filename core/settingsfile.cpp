@@ -683,6 +683,38 @@ SettingsRecord firstStartRecord(const QDate& today) {
     return r;
 }
 
+namespace {
+// The smallest settings file: every text empty. Sections 1 to 11 hold 17 texts of a 16-bit
+// byte count each and 358 bytes of numbers.
+constexpr qint64 MinFileBytes = 17 * 2 + 358;
+}  // namespace
+
+// Why bytes cannot be a settings file, or empty when they can. Its numbers are small and
+// its options 0 or -1, so it has NUL bytes, which a text file has not; its first field is
+// a text whose byte count fits in the file; and no settings file is shorter than every
+// text empty makes it.
+QString notSettingsFileReason(const QByteArray& bytes, const SettingsReadResult& result) {
+    const QString head = QStringLiteral("設定ファイル（.in4）ではありません: ");
+    if (!bytes.isEmpty() && !bytes.contains('\0'))
+        return head + QStringLiteral("%1 バイトのテキストのファイルです").arg(bytes.size());
+    if (!result.ok && result.field == 1)
+        return head + QStringLiteral("先頭のフィールド 1（%1）の長さがファイルの大きさ %2 バイトを超えます")
+                          .arg(result.name)
+                          .arg(bytes.size());
+    if (bytes.size() < MinFileBytes) {
+        QString text = head + QStringLiteral("%1 バイトは最も小さい設定ファイル（%2 バイト）より短いです")
+                                  .arg(bytes.size())
+                                  .arg(MinFileBytes);
+        if (!result.ok)
+            text += QStringLiteral("。フィールド %1（%2）の途中、%3 バイト目で終わっています")
+                        .arg(result.field)
+                        .arg(result.name)
+                        .arg(result.offset);
+        return text;
+    }
+    return {};
+}
+
 QString settingsErrorMessage(int code, const QString& description) {
     return QStringLiteral("エラー Code:") + QString::number(code) + QStringLiteral("\r\n内容:") + description;
 }
@@ -707,7 +739,7 @@ QString settingsSiblingPath(const QString& suffix) {
 QString settingsFilePath() { return settingsSiblingPath(QStringLiteral(".in4")); }
 
 SettingsWriteResult writeSettingsFile(const QString& path, const QByteArray& bytes) {
-    const auto failed = [](const QFileDevice& f) {
+    const auto failed = [&path](const QFileDevice& f) {
         // The error numbers of the program's other file messages: 75 path or file access,
         // 70 no permission, 61 disk full.
         SettingsWriteResult r;
@@ -717,7 +749,8 @@ SettingsWriteResult writeSettingsFile(const QString& path, const QByteArray& byt
         case QFileDevice::ResourceError: r.code = 61; break;
         default: r.code = 75; break;
         }
-        r.description = QStringLiteral("設定ファイルを保存できませんでした（%1）。").arg(f.errorString());
+        r.description =
+            QStringLiteral("設定ファイル %1 を保存できませんでした（%2）。").arg(QDir::toNativeSeparators(path), f.errorString());
         return r;
     };
     QSaveFile f(path);

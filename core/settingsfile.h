@@ -110,6 +110,11 @@ struct SettingsWriteResult {
 // failed save leaves the old file byte for byte.
 SettingsWriteResult writeSettingsFile(const QString& path, const QByteArray& bytes);
 
+// Why bytes cannot be a settings file at all (a text file, a first text longer than the
+// file, fewer bytes than the smallest settings file), or empty when they can; `result`
+// is what decodeSettings made of them.
+QString notSettingsFileReason(const QByteArray& bytes, const SettingsReadResult& result);
+
 enum class SettingsFileState { Missing, Read, Unreadable };
 struct SettingsFileRead {
     SettingsFileState state = SettingsFileState::Missing;

@@ -3,8 +3,9 @@
 
 #include "bilingual.h"
 
-TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper)
-    : m_sim(sim), m_host(host), m_group(console), m_route(stepper) {}
+TapeControl::TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper,
+                         SessionEvents* events)
+    : m_sim(sim), m_host(host), m_group(console), m_route(stepper), m_events(events) {}
 
 TapeControl::~TapeControl() = default;
 
@@ -30,7 +31,10 @@ void TapeControl::TapeSpeak(qint32 i) {
     if (!m_engine)
         return;
     m_engine->stop();
-    m_engine->speak(m_sim.announcements.table.Text(i), englishFor(i));
+    const QString text = m_sim.announcements.table.Text(i);
+    m_engine->speak(text, englishFor(i));
+    if (m_events)
+        Q_EMIT m_events->announced(text);
     if (m_engine->status() == -1)
         m_engine->stop();
 }

@@ -15,11 +15,14 @@
 #include "consoleport.h"
 #include "host.h"
 #include "routecontrol.h"
+#include "sessionevents.h"
 #include "simulation.h"
 
 class TapeControl {
 public:
-    TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper);
+    // events: told of every announcement spoken; none for no one.
+    TapeControl(Simulation& sim, Host host, ConsolePort& console, FareStepper& stepper,
+                SessionEvents* events = nullptr);
     ~TapeControl();
 
     // Creates the speech engine and captions / enables the group; no message on failure.
@@ -64,6 +67,7 @@ private:
     Host m_host;
     ConsolePort& m_group;  // its announcement group
     FareStepper& m_route;
+    SessionEvents* m_events;
     std::unique_ptr<SpeechEngine> m_engine;
     bool m_speakingForward = true;  // the press whose row TapeSpeak speaks
     Lifetime m_life;

@@ -10,11 +10,13 @@ namespace {
 QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
 }  // namespace
 
-void ShowMessage(QWidget* owner, const QString& text, const QString& title, ReportIcon icon) {
+void ShowMessage(QWidget* owner, const QString& text, const QString& title, ReportIcon icon, const QString& detail) {
     const QMessageBox::Icon qicon = icon == ReportIcon::Error      ? QMessageBox::Critical
                                     : icon == ReportIcon::Question ? QMessageBox::Question
                                                                    : QMessageBox::NoIcon;
     QMessageBox box(qicon, title.isEmpty() ? QString(AppTitle) : title, text, QMessageBox::Ok, ownerOr(owner));
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 
@@ -26,8 +28,9 @@ bool AskQuestion(QWidget* owner, const QString& title, const QString& text) {
 
 void MessageBoxReporter::report(const QString& text) { ShowMessage(nullptr, text); }
 
-void MessageBoxReporter::reportTitled(const QString& title, const QString& text, ReportIcon icon) {
-    ShowMessage(nullptr, text, title, icon);
+void MessageBoxReporter::reportTitled(const QString& title, const QString& text, ReportIcon icon,
+                                      const QString& detail) {
+    ShowMessage(nullptr, text, title, icon, detail);
 }
 
 bool MessageBoxReporter::ask(QWidget* owner, const QString& title, const QString& text) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -58,6 +59,13 @@ QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& t
 
 QString Zelmora3FolderDlg(QWidget* owner, const QString& title) {
     return QFileDialog::getExistingDirectory(owner, title);
+}
+
+QString pngSaveDlg(QWidget* owner, const QString& title, const QString& suggested) {
+    QString path = QFileDialog::getSaveFileName(owner, title, suggested, QStringLiteral("PNG画像 (*.png)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    return path;
 }
 
 qint32 Call_dlg111(QWidget* owner, DateRecord& date) {

@@ -21,6 +21,9 @@ qint32 Zelmora3ChooseColor(QWidget* owner, qint32& color, CustomColors& custom);
 // separated by ";". The chosen path, empty when cancelled.
 QString Zelmora3FileDlg(QWidget* owner, const QString& filters, const QString& title);
 
+// Save picker for a PNG image, starting at `suggested`; the chosen path (".png" added
+// when it has no suffix), empty when cancelled.
+QString pngSaveDlg(QWidget* owner, const QString& title, const QString& suggested);
 // Folder picker; the chosen folder, empty when cancelled.
 QString Zelmora3FolderDlg(QWidget* owner, const QString& title);
 

@@ -397,10 +397,10 @@ void frmOption::SetOptionInfo(const OptionValues& in) {
     //    layout, the page time is held to 1..30 s.
     v.tickets.layout = ticketLayoutFromNumber(int(s.tickets.layout));
     v.tickets.pageSeconds = static_cast<qint16>(qBound(PageSecondsMin, int(s.tickets.pageSeconds), PageSecondsMax));
-    // The drive's settings and the control socket's switch have no control here: kept as
-    // they are, for the console and the socket to read.
+    // The drive's settings have no control here: kept as they are, for the console to
+    // read. "外部からの操作を許可する" is on the first page.
     v.drive = s.drive;
-    v.control = s.control;
+    restoreCheck(v.control.enabled, s.control.enabled);
     // The English line and announcements: checks are 0 or 1, the seconds held to 1..30.
     v.bilingual.line = s.bilingual.line ? 1 : 0;
     v.bilingual.speech = s.bilingual.speech ? 1 : 0;
@@ -448,9 +448,11 @@ void frmOption::pickPlugin() {
         return;
     }
     // The previous plugin's path, properties and remarks stay; the company list stays empty.
+    // The box says why in its detailed text, as zelmora-ticket info does.
     if (m_reporter)
         m_reporter->reportTitled(QStringLiteral("プラグインロードエラー"),
-                                 QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), ReportIcon::Error);
+                                 QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"), ReportIcon::Error,
+                                 m_ticketPlugin ? m_ticketPlugin->plugins().load(path).error : QString());
 }
 
 void frmOption::clearPlugin() {

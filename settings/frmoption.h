@@ -180,6 +180,7 @@ private:
     // "ページ切替": how long a page stays up, 1..30 s; usable while "24枠・ページ切替" is
     // chosen, like its caption m_lblPageSeconds.
     QSpinBox* m_spnPageSeconds = nullptr;
+    QCheckBox* m_chkControl = nullptr;  // "外部からの操作を許可する": the control socket
     QCheckBox* m_chkEnglishLine = nullptr;     // "英語の停名を交互に表示"
     QSpinBox* m_spnEnglishSeconds = nullptr;
     QPushButton* m_optEnglishSpeech = nullptr;  // the sound page's third toggle

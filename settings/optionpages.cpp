@@ -138,6 +138,12 @@ void frmOption::buildPage0(QWidget* page) {
     m_lblPageSeconds->setBuddy(m_spnPageSeconds);
     bindLayout(m_optTicketLayout);
     bindSpin(m_spnPageSeconds, [](OptionValues& v) -> qint16& { return v.tickets.pageSeconds; });
+
+    // Other programs of the user may work the console through the control socket
+    // (zelmora-ctl); it opens or closes when the dialog closes.
+    m_chkControl = checkBox(page, QStringLiteral("chkControl"), QStringLiteral("外部からの操作を許可する"),
+                            unitRect(180, 4230, 4500, 300));
+    bindCheck(m_chkControl, [](OptionValues& v) -> qint16& { return v.control.enabled; });
 }
 
 void frmOption::buildPage1(QWidget* page) {

@@ -16,6 +16,10 @@
 #ifdef ZELMORA_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
+// FluidSynth, which SDL_mixer renders MIDI files with (the same shared library).
+#ifdef ZELMORA_HAVE_FLUIDSYNTH
+#include <fluidsynth.h>
+#endif
 
 namespace {
 
@@ -26,9 +30,20 @@ namespace {
 void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
+#ifdef ZELMORA_HAVE_FLUIDSYNTH
+// FluidSynth prints what it makes of a damaged MIDI file ("A non-ascii track header
+// found…") at every cue that plays it; such a file is simply not heard (or heard as far
+// as it goes), so its messages are dropped like alsa-lib's.
+void dropFluidMessage(int, const char*, void*) {}
+#endif
+
 void routeSoundLibraryMessages() {
 #ifdef ZELMORA_HAVE_ALSA
     snd_lib_error_set_handler(dropAlsaMessage);
+#endif
+#ifdef ZELMORA_HAVE_FLUIDSYNTH
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid_set_log_function(level, dropFluidMessage, nullptr);
 #endif
 }
 

@@ -28,6 +28,26 @@ QByteArray standardMidi(const QByteArray& bytes) {
 
 }  // namespace
 
+bool cueFitsType(const QByteArray& bytes, MediaService::DeviceType type) { return fitsType(bytes, type); }
+
+Mix_Chunk* decodeCue(SdlAudio& audio, const QByteArray& bytes, MediaService::DeviceType type) {
+    Mix_Chunk* chunk = audio.decode(bytes);
+    if (!chunk)
+        return nullptr;
+    if (type == MediaService::DeviceType::Sequencer && audio.sampleFormatS16()) {
+        const int channels = audio.channels();
+        auto* samples = reinterpret_cast<qint16*>(chunk->abuf);
+        const qsizetype frames = chunk->alen / (2 * channels);
+        const qsizetype keep = midiCueFrames(samples, frames, channels, audio.rate(),
+                                             midiDurationSeconds(standardMidi(bytes)));
+        if (keep < frames) {
+            fadeOutTail(samples, keep, channels, static_cast<qsizetype>(audio.rate()) * MidiFadeMs / 1000);
+            chunk->alen = static_cast<Uint32>(keep * 2 * channels);
+        }
+    }
+    return chunk;
+}
+
 SdlMediaService::~SdlMediaService() {
     for (auto& [alias, device] : m_devices) {
         if (m_audio)
@@ -63,20 +83,9 @@ void SdlMediaService::open(const QString& file, DeviceType type, const QString& 
         m_audio = SdlAudio::acquire();
     if (!m_audio)
         return;
-    Mix_Chunk* chunk = m_audio->decode(bytes);
+    Mix_Chunk* chunk = decodeCue(*m_audio, bytes, type);
     if (!chunk)
         return;
-    if (type == DeviceType::Sequencer && m_audio->sampleFormatS16()) {
-        const int channels = m_audio->channels();
-        auto* samples = reinterpret_cast<qint16*>(chunk->abuf);
-        const qsizetype frames = chunk->alen / (2 * channels);
-        const qsizetype keep = midiCueFrames(samples, frames, channels, m_audio->rate(),
-                                             midiDurationSeconds(standardMidi(bytes)));
-        if (keep < frames) {
-            fadeOutTail(samples, keep, channels, static_cast<qsizetype>(m_audio->rate()) * MidiFadeMs / 1000);
-            chunk->alen = static_cast<Uint32>(keep * 2 * channels);
-        }
-    }
     const int channel = m_audio->allocateChannel();
     if (channel < 0) {
         SdlAudio::freeChunk(chunk);

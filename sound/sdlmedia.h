@@ -5,6 +5,7 @@
 // (SDL2_mixer's MIDI decoder with the system's General MIDI soundfont) and cut where the
 // music ends, so that the synthesiser's release tail does not hold up a synchronous cue.
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <memory>
@@ -13,6 +14,12 @@
 
 class SdlAudio;
 struct Mix_Chunk;
+
+// Whether a file image is of the kind the device type plays (RIFF wave, or MIDI).
+bool cueFitsType(const QByteArray& bytes, MediaService::DeviceType type);
+// A cue file image decoded into a chunk in the output's format, a MIDI file's release
+// tail cut; null when it cannot be decoded. Free it with SdlAudio::freeChunk.
+Mix_Chunk* decodeCue(SdlAudio& audio, const QByteArray& bytes, MediaService::DeviceType type);
 
 class SdlMediaService : public MediaService {
 public:

@@ -9,6 +9,7 @@
 #include <SDL2/SDL_mixer.h>
 #include <vector>
 
+#include "core/linkedfile.h"
 #include "core/settingsfile.h"
 #include "espeaksynth.h"
 #include "kana.h"
@@ -25,9 +26,31 @@ VoiceSettings VoiceSettings::bounded() const {
 
 namespace {
 
+// A few lines of "key=value" with our keys; a link is followed only to such a file.
+bool readsAsVoice(const QByteArray& bytes) {
+    if (bytes.size() > 4096 || bytes.contains('\0'))
+        return false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.contains('='))
+            continue;
+        QByteArray key = line.left(line.indexOf('=')).trimmed();
+        if (key.startsWith("en."))
+            key = key.mid(3);
+        if (key == "rate" || key == "pitch" || key == "volume")
+            return true;
+    }
+    return false;
+}
+
+QString voiceLinkProblem(const QString& path) {
+    return linkedFileProblem(path, QStringLiteral("音声の設定のファイル"), readsAsVoice);
+}
+
 // The settings of one voice: the keys with the prefix ("" Japanese, "en." English).
 VoiceSettings readVoice(const QString& path, const QByteArray& prefix) {
     VoiceSettings v;
+    if (!voiceLinkProblem(path).isEmpty())
+        return v;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return v;
@@ -63,6 +86,8 @@ VoiceSettings readEnglishVoiceSettings(const QString& path) { return readVoice(p
 bool writeVoiceSettings(const QString& path, const VoiceSettings& settings, const VoiceSettings& english) {
     const VoiceSettings v = settings.bounded();
     const VoiceSettings en = english.bounded();
+    if (!voiceLinkProblem(path).isEmpty())
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -41,6 +41,8 @@ struct VoiceSettings {
 // voice, and "en.rate=…", "en.pitch=…", "en.volume=…" for the English one (written only
 // when off their defaults, so a file without English settings stays as it was). Missing
 // or unreadable values read as their defaults; out-of-range values are brought into range.
+// A symbolic link is followed only to a voice settings file (else the defaults are read,
+// and nothing is written through it).
 VoiceSettings readVoiceSettings(const QString& path);
 VoiceSettings readEnglishVoiceSettings(const QString& path);
 // Writes through a temporary file, so a failed write leaves the old file whole.

@@ -14,11 +14,12 @@ libespeak-ng-dev libmecab-dev mecab-utils
 libzip-dev
 libbenchmark-dev
 libtomlplusplus-dev libzxing-dev
+libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
 libx11-dev libxext-dev libxtst-dev libxcb1-dev
 fonts-dseg fonts-ipafont-gothic fonts-ipafont-mincho
 timgm6mb-soundfont mecab-ipadic-utf8 espeak-ng-data
 qt6-image-formats-plugins qt6-translations-l10n
-xvfb xauth xdotool imagemagick openbox sox
+xvfb xauth xdotool x11-utils imagemagick openbox sox
 weston qt6-wayland
 dpkg-dev file appstream desktop-file-utils help2man time
 debhelper lintian

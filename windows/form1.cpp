@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QImageWriter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTime>
 #include <QWindow>
@@ -445,6 +447,21 @@ void Form1::resizeEvent(QResizeEvent* event) {
     update();
 }
 
+QString Form1::savePanelImage(const QString& path) {
+    const QImage image = grab().toImage();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return writer.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
 void Form1::createActions() {
     const auto make = [this](const QString& text, const QList<QKeySequence>& keys, auto slot) {
         auto* a = new QAction(text, this);
@@ -465,6 +482,8 @@ void Form1::createActions() {
     m_zoomResetAction = make(QStringLiteral("等倍"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(1.0); });
     m_leaveAction = make(QStringLiteral("全画面表示を終了"), {QKeySequence(Qt::Key_Escape)},
                          [this] { setPanelFullScreen(false); });
+    m_recordAction = make(QStringLiteral("録画..."), {}, [this] { emit recordRequested(); });
+    m_saveImageAction = make(QStringLiteral("画像を保存..."), {}, [this] { emit saveImageRequested(); });
     updateActions();
 }
 
@@ -487,6 +506,9 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(m_zoomInAction);
     menu.addAction(m_zoomOutAction);
     menu.addAction(m_zoomResetAction);
+    menu.addSeparator();
+    menu.addAction(m_recordAction);
+    menu.addAction(m_saveImageAction);
     menu.exec(event->globalPos());
 }
 

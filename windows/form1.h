@@ -130,6 +130,13 @@ public:
     QAction* zoomOutAction() const { return m_zoomOutAction; }
     QAction* zoomResetAction() const { return m_zoomResetAction; }
     QAction* leaveFullScreenAction() const { return m_leaveAction; }
+    // "画像を保存...": asks for saveImageRequested; the menu's last entry.
+    QAction* saveImageAction() const { return m_saveImageAction; }
+    // "録画...": asks for recordRequested.
+    QAction* recordAction() const { return m_recordAction; }
+    // The panel as it is now, at its scale, written as a PNG file in one step (a failure
+    // leaves an existing file whole); the cause of a failure, or an empty text.
+    QString savePanelImage(const QString& path);
 
 Q_SIGNALS:
     // The control panel is to be disabled (false) and enabled again around the digit
@@ -139,6 +146,10 @@ Q_SIGNALS:
     void closeRequested();
     // Full screen began or ended; the control panel is to be kept in front of the panel.
     void fullScreenChanged(bool on);
+    // "画像を保存..." was chosen: where to save the panel is to be asked.
+    void saveImageRequested();
+    // "録画..." was chosen: the recording window is to be shown.
+    void recordRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -222,6 +233,8 @@ private:
     QAction* m_zoomInAction = nullptr;
     QAction* m_zoomOutAction = nullptr;
     QAction* m_zoomResetAction = nullptr;
+    QAction* m_saveImageAction = nullptr;
+    QAction* m_recordAction = nullptr;
     QAction* m_leaveAction = nullptr;
 
     // What the core asks of the panel, on the panel's controls (form1port.cpp).

@@ -155,7 +155,70 @@ void frmCtl::keepOnScreen() {
         move(at);
 }
 
-frmCtl::~frmCtl() = default;
+frmCtl::~frmCtl() {
+    // The watch goes first: the windows' teardown still sends events, and the held keys
+    // it feeds are a member that goes before the widget does.
+    delete m_keyWatch;
+}
+
+namespace {
+
+// Feeds the console's key events to its held keys. A press is taken where the shortcuts
+// are checked, before any of them acts: from the window system at the console's window
+// (then passed on to its focus widget, not taken again), or sent straight to one of its
+// widgets (as tests do). A release counts wherever it goes in the console; when the
+// console loses the keyboard its keys count as up.
+class KeyHoldWatch final : public QObject {
+public:
+    KeyHoldWatch(QWidget& console, HeldKeys& keys) : QObject(&console), m_console(console), m_keys(keys) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            const bool atWindow = watched == m_console.windowHandle();
+            if (!atWindow && (!inConsole(watched) || isWindowPress(k)))
+                break;
+            m_keys.press(k->key(), k->timestamp(), k->isAutoRepeat());
+            m_windowPress = atWindow ? k : nullptr;
+            m_windowPressKey = k->key();
+            m_windowPressAt = k->timestamp();
+            break;
+        }
+        case QEvent::KeyRelease:
+            if (watched == m_console.windowHandle() || inConsole(watched)) {
+                const auto* k = static_cast<QKeyEvent*>(event);
+                m_keys.release(k->key(), k->timestamp(), k->isAutoRepeat());
+            }
+            break;
+        case QEvent::WindowDeactivate:
+            if (watched == &m_console)
+                m_keys.clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The press the window took, passed on to its widgets.
+    bool isWindowPress(const QKeyEvent* k) const {
+        return k == m_windowPress && k->key() == m_windowPressKey && k->timestamp() == m_windowPressAt;
+    }
+    bool inConsole(QObject* o) const {
+        const auto* w = qobject_cast<QWidget*>(o);
+        return w && w->window() == &m_console;
+    }
+
+    QWidget& m_console;
+    HeldKeys& m_keys;
+    const QKeyEvent* m_windowPress = nullptr;
+    int m_windowPressKey = 0;
+    quint64 m_windowPressAt = 0;
+};
+
+}  // namespace
 
 void frmCtl::build() {
     buildListFrame();
@@ -168,13 +231,20 @@ void frmCtl::build() {
 
     // Keyboard: Space or → steps forward, ← back; digits and Enter drive the keypad.
     // A held key is one press: a route setting or a step is never repeated by the
-    // keyboard's auto-repeat.
+    // keyboard's auto-repeat. The shortcuts' own check (setAutoRepeat) is not enough on
+    // X11, where a busy machine delivers the repeats as new presses: each shortcut acts
+    // only on a press that starts a hold (HeldKeys).
+    m_keyWatch = new KeyHoldWatch(*this, m_heldKeys);
+    qApp->installEventFilter(m_keyWatch);
     const auto shortcut = [this](const QKeySequence& key, auto fn) {
         auto* s = new QShortcut(key, this);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(false);
         m_shortcuts.push_back(s);
-        connect(s, &QShortcut::activated, this, fn);
+        connect(s, &QShortcut::activated, this, [this, fn] {
+            if (m_heldKeys.lastPressStartedHold())
+                fn();
+        });
     };
     shortcut(QKeySequence(Qt::Key_Space), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });
     shortcut(QKeySequence(Qt::Key_Right), [this] { if (m_step[1]->isEnabled()) m_step[1]->click(); });

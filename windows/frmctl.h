@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/consoleport.h"
+#include "core/heldkeys.h"
 #include "ticket/plugins.h"
 
 class QAbstractButton;
@@ -193,6 +194,8 @@ private:
     void keepPlaceForAWhile();
 
     std::vector<QShortcut*> m_shortcuts;  // the keyboard's keys, resting while the company list is open
+    HeldKeys m_heldKeys;                  // a shortcut acts on the press that starts a hold only
+    QObject* m_keyWatch = nullptr;        // feeds the console's key events to m_heldKeys
     std::array<QFrame*, 2> m_frames{};  // input frames: 0 digit lists, 1 keypad
     std::array<QListWidget*, 5> m_routeLists{};  // 系統 digit lists, left to right
     std::array<QListWidget*, 3> m_sectionLists{};  // 区間 digit lists
@@ -240,6 +243,7 @@ private:
         void setSliderFrameEnabled(bool on) override;
         void showKeypadDisplays(const QString& route, const QString& section) override;
         void setBusy(bool busy) override;
+        void showClearPressed(bool pressed) override;
         void setGroupEnabled(bool on) override;
         void setTapeButtonsEnabled(bool on) override;
         void setGroupCaption(const QString& caption) override;

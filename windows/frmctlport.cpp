@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -32,6 +33,12 @@ void frmCtl::Port::setSliderFrameEnabled(bool on) {
 void frmCtl::Port::setBusy(bool busy) {
     c.m_busy = busy;
     c.applyUsable();
+}
+
+void frmCtl::Port::showClearPressed(bool pressed) {
+    // The toggle would report the press again; the route control has already acted on it.
+    const QSignalBlocker quiet(c.m_clear);
+    c.m_clear->setChecked(pressed);
 }
 
 void frmCtl::Port::showKeypadDisplays(const QString& route, const QString& section) {

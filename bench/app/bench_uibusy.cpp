@@ -5,7 +5,8 @@
 // waits themselves (the lamp test's three seconds, the sound) are not busy time.
 // Target: every piece under 50 ms. A page turn of a long route (tickets 25 to 30 on the
 // second page) takes at most 2 ms, like a step; a step on the 48-cell panel at most twice
-// what it takes on the 24 cells.
+// what it takes on the 24 cells. The largest fare file there can be (301 stops, each
+// name 65,535 bytes) is set in the same pieces, under the same target.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -21,13 +22,15 @@ namespace {
 
 // A 30-stop route 12 with real-looking names in a temporary folder; with `allCells`, a
 // route of 48 tickets whose every fare changes at every stop, so that every cell redraws.
+// With `longestNames`, 301 stops whose names are 65,535 bytes of kanji.
 struct Route {
     QTemporaryDir dir;
-    explicit Route(bool allCells = false) {
+    explicit Route(bool allCells = false, bool longestNames = false) {
         std::vector<FareRecordBytes> recs;
-        for (int n = 1; n <= (allCells ? 48 : 30); ++n) {
+        const QByteArray longest = sjis::encode(QString(32767, QChar(0x99C5))).bytes + 'A';  // 駅…駅A
+        for (int n = 1; n <= (longestNames ? FareRowCount : allCells ? 48 : 30); ++n) {
             FareRecordBytes r;
-            r.name = sjis::encode(QStringLiteral("青葉台%1丁目").arg(n)).bytes;
+            r.name = longestNames ? longest : sjis::encode(QStringLiteral("青葉台%1丁目").arg(n)).bytes;
             r.ticket = static_cast<qint16>(n);
             for (int i = 0; i < (allCells ? 48 : qMin(n, 24)); ++i)
                 r.values[i] = static_cast<qint16>(allCells ? 1000 + 37 * n + i : 170 + 30 * (n - 1 - i));
@@ -44,7 +47,7 @@ struct Program {
     StubHost host;
     Simulation sim;
     ZelmoraApp app{sim, host.host()};
-    explicit Program(bool allCells = false) : route(allCells) {
+    explicit Program(bool allCells = false, bool longestNames = false) : route(allCells, longestNames) {
         host.logWaits = false;
         app.start();
         sim.options.fareFolder = route.dir.path();
@@ -94,6 +97,25 @@ void BM_LampTestEnd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LampTestEnd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same two pieces with the largest fare file: its load, then its first stop shown.
+void BM_RouteSettingPressLongestNames(benchmark::State& state) {
+    Program p(false, true);
+    for (auto _ : state) {
+        state.SetIterationTime(seconds([&] { p.app.ctl().resetButton(1)->click(); }));
+        p.host.settle();
+    }
+}
+BENCHMARK(BM_RouteSettingPressLongestNames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LampTestEndLongestNames(benchmark::State& state) {
+    Program p(false, true);
+    for (auto _ : state) {
+        p.app.ctl().resetButton(1)->click();
+        state.SetIterationTime(seconds([&] { p.host.settle(); }));
+    }
+}
+BENCHMARK(BM_LampTestEndLongestNames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // "データ送り" with a synchronous sound: the press, then the step when the sound has ended.
 void BM_SynchronousStepPress(benchmark::State& state) {

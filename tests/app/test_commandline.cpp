@@ -10,6 +10,8 @@ class TestCommandLine : public QObject {
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void controlOption_data();
+    void controlOption();
 };
 
 void TestCommandLine::parse_data() {
@@ -68,6 +70,26 @@ void TestCommandLine::parse() {
         // Every refusal ends with the hint to the usage.
         QCOMPARE(lines.value(1), QStringLiteral("使い方は「zelmora --help」で表示されます。"));
     }
+}
+
+void TestCommandLine::controlOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("control");
+    QTest::newRow("none") << QStringList{} << true << false;
+    QTest::newRow("--control") << QStringList{"--control"} << true << true;
+    QTest::newRow("with a Qt option") << QStringList{"-platform", "offscreen", "--control"} << true << true;
+    QTest::newRow("--control=1 takes no value") << QStringList{"--control=1"} << false << false;
+}
+
+void TestCommandLine::controlOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, start);
+    QFETCH(bool, control);
+    const CommandLineOutcome r = parseCommandLine(QStringList{QStringLiteral("zelmora")} + arguments);
+    QCOMPARE(r.start, start);
+    QCOMPARE(r.control, control);
+    QVERIFY(commandLineHelp().contains(QStringLiteral("--control")));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

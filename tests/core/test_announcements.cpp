@@ -54,6 +54,8 @@ private Q_SLOTS:
     void failures();
     void failureMessages_data();
     void failureMessages();
+    void openQuoteIsNamed_data();
+    void openQuoteIsNamed();
     void shorterFileAfterLonger();
     void rowQueriesOutsideTable_data();
     void rowQueriesOutsideTable();
@@ -245,6 +247,30 @@ void TestAnnouncements::failureMessages() {
     r.line = line;
     const QString text = announcementLoadMessage(r, QStringLiteral("12tp.csv"));
     QVERIFY2(part.isEmpty() ? text.isEmpty() : text.contains(part), qPrintable(text));
+}
+
+void TestAnnouncements::openQuoteIsNamed_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("quoteLine");  // the line the message names for the open quote, 0 none
+    // Reported as fields missing on line 2, with no word of the quote on line 1.
+    QTest::newRow("quote opened on line 1") << QByteArray("\"abc,1,1\r\nb,0,2\r\n") << 1;
+    QTest::newRow("quote opened in a later announcement")
+        << QByteArray("a,1,1\r\n\"b,0,2\r\nc,0,0\r\n") << 2;
+    QTest::newRow("short without a quote") << QByteArray("a,1,1\r\nb,1\r\n") << 0;
+}
+
+void TestAnnouncements::openQuoteIsNamed() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, quoteLine);
+    write("9tp.csv", file);
+    AnnouncementTable table;
+    const TapeLoadResult r = loadAnnouncementFile(table, path("9tp.csv"));
+    QCOMPARE(r.status, TapeLoadStatus::ShortAnnouncement);
+    QCOMPARE(r.openQuoteLine, qint64(quoteLine));
+    const QString text = announcementLoadMessage(r, QStringLiteral("9tp.csv"));
+    const QString named = QStringLiteral("%1 行目で開いた引用符 \" が閉じていない").arg(quoteLine);
+    QVERIFY2(text.contains(named) == (quoteLine > 0), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("項目（文、送りフラグ、音フラグ）が足りません")), qPrintable(text));
 }
 
 void TestAnnouncements::failures() {

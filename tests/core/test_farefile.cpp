@@ -62,6 +62,7 @@ private Q_SLOTS:
     void shorterRouteClearsRowsAbove();
     void names_data();
     void names();
+    void loadedTableEqualsOneWrittenCellByCell();
 };
 
 void TestFareFile::setCell_data() {
@@ -297,6 +298,9 @@ void TestFareFile::names_data() {
                                          << u"ｺﾐｭﾆﾃｨｾﾝﾀｰ前"_qs;
     QTest::newRow("tilde") << QByteArray("\x91\xE5\x81\x60\x93\x92") << u"大～湯"_qs;
     QTest::newRow("broken byte shows, loads") << QByteArray("A\xA0") << u"A\uFFFD"_qs;
+    QTest::newRow("longest name") << sjis::encode(QString(32767, QChar(0x99C5))).bytes + 'A'
+                                  << QString(32767, QChar(0x99C5)) + u'A';
+    QTest::newRow("lead byte cut off at the end") << QByteArray("\x89\x77\x91") << u"駅\uFFFD"_qs;
 }
 
 void TestFareFile::names() {
@@ -308,6 +312,35 @@ void TestFareFile::names() {
     QCOMPARE(io.table.stopName(1), name);
     QCOMPARE(io.table.stopName(2), QStringLiteral("停留所2"));
     QCOMPARE(io.table.value(1, 1), qint16(1001));
+    QCOMPARE(io.table.row(1).name, name);
+}
+
+void TestFareFile::loadedTableEqualsOneWrittenCellByCell() {
+    // The load keeps each name as the file's bytes until it is read: the table reads and
+    // compares as one written through SetFareCell, and a name written later replaces it.
+    write(QStringLiteral("3.hy3"), route(3));
+    DataIo io;
+    QVERIFY(LoadFareFile(io, m_dir.path(), QStringLiteral("3"), 1).ok());
+    FareTable byCells;
+    for (int k = 1; k <= 3; ++k) {
+        const FareRecordBytes r = record(k);
+        QVERIFY(byCells.setCell(k, 1, sjis::decode(r.name)));
+        QVERIFY(byCells.setCell(k, 2, r.ticket));
+        for (int c = 1; c <= FareValueColumns; ++c)
+            QVERIFY(byCells.setCell(k, 2 + c, r.values[size_t(c - 1)]));
+    }
+    QVERIFY(io.table == byCells);
+    QVERIFY(byCells.setCell(2, 1, QStringLiteral("中町")));
+    QVERIFY(!(io.table == byCells));
+    QVERIFY(io.table.setCell(2, 1, QStringLiteral("中町")));
+    QCOMPARE(io.table.stopName(2), QStringLiteral("中町"));
+    QVERIFY(io.table == byCells);
+    QVERIFY(io.table.setStopNameBytes(2, sjis::encode(QStringLiteral("停留所2")).bytes));
+    QCOMPARE(io.table.stopName(2), QStringLiteral("停留所2"));
+    QVERIFY(!io.table.setStopNameBytes(0, "A"));
+    QVERIFY(!io.table.setStopNameBytes(FareRowCount + 1, "A"));
+    io.table.clear();
+    QVERIFY(io.table == FareTable());
 }
 
 QTEST_APPLESS_MAIN(TestFareFile)

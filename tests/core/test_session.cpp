@@ -56,6 +56,10 @@ private Q_SLOTS:
     void versionBox_data();
     void versionBox();
     void quitSequence();
+    void quitNamesEveryFileItCouldNotSave();
+    void linkedSettingsFile_data();
+    void linkedSettingsFile();
+    void linkedZoomFile();
     void ticketLayoutInTheSettingsFile_data();
     void ticketLayoutInTheSettingsFile();
     void ticketLayoutAppliedWithTheLook_data();
@@ -190,6 +194,128 @@ void TestSession::unusableSettingsFileChangesNothing() {
              QStringList{});
     QCOMPARE(rig.sim.console, ConsoleState{});
     QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
+}
+
+void TestSession::quitNamesEveryFileItCouldNotSave() {
+    // Where neither file can be written (here each name is a folder), the quit names both
+    // in one box; the zoom was lost without a word.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zelmora.in4"));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(QDir().mkpath(panelZoomPath(path)));
+    Rig rig(path);
+    rig.session.start();
+    rig.host.log.clear();
+    rig.session.quit();
+    const QStringList reports = rig.host.log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].contains(QDir::toNativeSeparators(path) + QStringLiteral(" を保存できませんでした")), qPrintable(reports[0]));
+    QVERIFY2(reports[0].contains(QStringLiteral("パネルの拡大率を保存できませんでした：") + QDir::toNativeSeparators(panelZoomPath(path))),
+             qPrintable(reports[0]));
+
+    // Only the zoom failing: it alone is named.
+    QVERIFY(QDir(path).removeRecursively());
+    Rig again(path);
+    again.session.start();
+    again.host.log.clear();
+    again.session.quit();
+    const QStringList zoomOnly = again.host.log.filter(QStringLiteral("report"));
+    QCOMPARE(zoomOnly.size(), 1);
+    QVERIFY2(zoomOnly[0].startsWith(QStringLiteral("report パネルの拡大率を保存できませんでした")), qPrintable(zoomOnly[0]));
+    QVERIFY(QFileInfo(path).isFile());
+}
+
+void TestSession::linkedSettingsFile_data() {
+    QTest::addColumn<QString>("target");   // what the link names: "settings", "text", "none", "folder"
+    QTest::addColumn<bool>("followed");    // read at the start and written at the quit
+    QTest::newRow("a settings file (a dotfile manager's link)") << "settings" << true;
+    // Read silently as settings and replaced by them at the quit: run as root, any file
+    // the link named was overwritten.
+    QTest::newRow("a system file of text") << "text" << false;
+    QTest::newRow("nothing") << "none" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestSession::linkedSettingsFile() {
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    QByteArray before;
+    SettingsRecord stored;
+    stored.options.fareFolder = QStringLiteral("D:\\運賃");
+    stored.options.look.labelsOn = 1;
+    if (target == QLatin1String("settings"))
+        before = encodeSettings(stored);
+    else if (target == QLatin1String("text"))
+        for (int i = 0; i < 20; ++i)
+            before += "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+    if (target == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(real));
+    } else if (target != QLatin1String("none")) {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    const QString link = dir.filePath(QStringLiteral("zelmora.in4"));
+    QVERIFY(QFile::link(real, link));
+
+    Rig rig(link);
+    rig.session.start();
+    const QStringList reports = rig.host.log.filter(QStringLiteral("report"));
+    if (followed) {
+        QCOMPARE(reports, QStringList{});
+        QCOMPARE(rig.sim.options.fareFolder, QStringLiteral("D:\\運賃"));
+    } else {
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains(QDir::toNativeSeparators(real)), qPrintable(reports[0]));
+        QCOMPARE(rig.sim.options.fareFolder, QString());
+    }
+    rig.sim.options.fareFolder = QStringLiteral("E:\\");
+    rig.host.log.clear();
+    rig.session.quit();
+    QCOMPARE(rig.host.log.filter(QStringLiteral("report")), QStringList{});
+    QVERIFY(QFileInfo(link).isSymLink());
+    if (followed) {
+        SettingsRecord back;
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(decodeSettings(f.readAll(), back).ok);
+        QCOMPARE(back.options.fareFolder, QStringLiteral("E:\\"));
+    } else if (target == QLatin1String("text")) {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    } else {
+        QCOMPARE(QFileInfo::exists(real), target == QLatin1String("folder"));
+        QVERIFY(!QFileInfo(real).isFile());
+    }
+}
+
+void TestSession::linkedZoomFile() {
+    // A link to a zoom file is followed; one to another file is neither read nor replaced.
+    QTemporaryDir dir;
+    const QString zoom = dir.filePath(QStringLiteral("real.zoom")), other = dir.filePath(QStringLiteral("passwd"));
+    QVERIFY(writePanelZoom(zoom, 2.0));
+    const QByteArray text = "zoom:x:0:0:zoom=3\n";
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x') + text);
+    }
+    const QString toZoom = dir.filePath(QStringLiteral("a.zoom")), toOther = dir.filePath(QStringLiteral("b.zoom"));
+    QVERIFY(QFile::link(zoom, toZoom));
+    QVERIFY(QFile::link(other, toOther));
+    QCOMPARE(readPanelZoom(toZoom), 2.0);
+    QVERIFY(writePanelZoom(toZoom, 1.5));
+    QCOMPARE(readPanelZoom(zoom), 1.5);
+    QCOMPARE(readPanelZoom(toOther), 1.0);
+    QString why;
+    QVERIFY(!writePanelZoom(toOther, 1.5, &why));
+    QVERIFY2(why.contains(QDir::toNativeSeparators(other)), qPrintable(why));
+    QFile f(other);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(5000, 'x') + text);
 }
 
 void TestSession::ctrlData_data() {

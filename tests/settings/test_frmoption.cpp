@@ -84,6 +84,7 @@ OptionValues offDefaults() {
     p.pluginPath = QStringLiteral("C:\\プラグイン\\券.4SP");
     p.dateMode.choose(DateFixed);
     p.fixedDate = QStringLiteral("2008/07/05");
+    r.control.enabled = 1;
     r.bilingual = BilingualOptions{1, 1, 9, QStringLiteral("Next: {name_en}."), QString()};
     return r;
 }
@@ -199,6 +200,8 @@ void TestFrmOption::controls_data() {
     // Page 0.
     row("Text2(0)", "text", empty, text("C:\\運賃 データ"));
     row("Text2(1)", "text", empty, text("D:\\放送用"));
+    // Off at a first start, like every extension.
+    row("chkControl", "checked", F, T);
     // Page 1.
     row("Check1", "checked", T, F);
     row("ticketGroup", "enabled", T, F);
@@ -430,6 +433,7 @@ void TestFrmOption::restoreListsAndChecks_data() {
     QTest::newRow("numbering style, negative") << "Combo2" << -7 << -1;
     QTest::newRow("check box 2 is checked") << "Check2" << 2 << 1;
     QTest::newRow("check box -1 is checked") << "Check4" << -1 << 1;
+    QTest::newRow("external control, any non-zero") << "chkControl" << 5 << 1;
 }
 
 void TestFrmOption::restoreListsAndChecks() {
@@ -442,6 +446,7 @@ void TestFrmOption::restoreListsAndChecks() {
         if (control == QLatin1String("Combo6")) return v.tsugiwaMode.index;
         if (control == QLatin1String("Combo2")) return v.look.labelStyle.index;
         if (control == QLatin1String("Check2")) return v.look.labelPad;
+        if (control == QLatin1String("chkControl")) return v.control.enabled;
         return v.look.fontBold;
     };
     Dialog d;

@@ -3,6 +3,10 @@
 // real SDL output (the dummy driver when there is no sound card, which plays in real time).
 #include <QtTest>
 
+#ifdef ZELMORA_HAVE_FLUIDSYNTH
+#include <fluidsynth.h>
+#endif
+
 #include "sound/pcm.h"
 #include "sound/sdlaudio.h"
 #include "sound/sdlmedia.h"
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void realWrongContentIsNotHeard();
     void realCloseAll();
     void realIdleOutputClosesAndOpensAgain();
+    void soundLibraryMessagesStayOffTheTerminal();
 };
 
 void TestSndApi::initTestCase() {
@@ -440,6 +445,22 @@ void TestSndApi::realIdleOutputClosesAndOpensAgain() {
     QCOMPARE(audio->volume(channel), 40);
     QVERIFY(audio->waitUntilDone(channel, 2000));
     QVERIFY(audio->mixedFrames(channel) >= audio->rate() / 2);  // 600 ms went through the mixer
+}
+
+void TestSndApi::soundLibraryMessagesStayOffTheTerminal() {
+#ifndef ZELMORA_HAVE_FLUIDSYNTH
+    QSKIP("built without FluidSynth");
+#else
+    // Once the output is open, FluidSynth's messages (a damaged MIDI file's, at every cue)
+    // no longer go to its default function, which prints them on standard error.
+    const auto audio = SdlAudio::acquire();
+    QVERIFY(audio);
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+        const fluid_log_function_t was = fluid_set_log_function(level, nullptr, nullptr);
+        QVERIFY2(was && was != fluid_default_log_function, qPrintable(QString::number(level)));
+        fluid_set_log_function(level, was, nullptr);
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSndApi)

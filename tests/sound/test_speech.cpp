@@ -58,6 +58,8 @@ private Q_SLOTS:
     void settingsFile_data();
     void settingsFile();
     void settingsWriteFailsSafely();
+    void linkedSettingsFile_data();
+    void linkedSettingsFile();
 };
 
 void TestSpeech::initTestCase() {
@@ -430,6 +432,41 @@ void TestSpeech::settingsWriteFailsSafely() {
     // A folder that does not exist: the write fails and reports it, nothing else happens.
     QVERIFY(!writeVoiceSettings(m_dir.filePath(QStringLiteral("no/such/folder/x.voice")), VoiceSettings{}));
     QCOMPARE(readVoiceSettings(file), (VoiceSettings{200, 40, 70}));
+}
+
+void TestSpeech::linkedSettingsFile_data() {
+    QTest::addColumn<QByteArray>("target");  // the bytes of the file the link names; "<none>" for no file
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("a voice file") << QByteArray("rate=200\npitch=40\nvolume=70\n") << true;
+    // Written through and replaced at the next save.
+    QTest::newRow("a system file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n") << false;
+    QTest::newRow("nothing") << QByteArray("<none>") << false;
+}
+
+void TestSpeech::linkedSettingsFile() {
+    QFETCH(QByteArray, target);
+    QFETCH(bool, followed);
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real"));
+    if (target != "<none>") {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(target);
+    }
+    const QString link = dir.filePath(QStringLiteral("zelmora.voice"));
+    QVERIFY(QFile::link(real, link));
+    QCOMPARE(readVoiceSettings(link) == (VoiceSettings{200, 40, 70}), followed);
+    QCOMPARE(writeVoiceSettings(link, VoiceSettings{150, 50, 90}), followed);
+    QVERIFY(QFileInfo(link).isSymLink());
+    if (followed) {
+        QCOMPARE(readVoiceSettings(real), (VoiceSettings{150, 50, 90}));
+    } else if (target == "<none>") {
+        QVERIFY(!QFileInfo::exists(real));
+    } else {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), target);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSpeech)

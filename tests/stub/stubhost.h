@@ -90,8 +90,8 @@ public:
 
     // Reporter
     void report(const QString& text) override { log << QStringLiteral("report ") + text; }
-    void reportTitled(const QString& title, const QString& text, ReportIcon) override {
-        log << QStringLiteral("report %1: %2").arg(title, text);
+    void reportTitled(const QString& title, const QString& text, ReportIcon, const QString& detail) override {
+        log << QStringLiteral("report %1: %2").arg(title, text) + (detail.isEmpty() ? QString() : QStringLiteral(" [") + detail + u']');
     }
     bool ask(QWidget*, const QString& title, const QString&) override {
         log << QStringLiteral("ask ") + title;
@@ -142,6 +142,11 @@ public:
         return pickedFolder;
     }
     QString GetOsInfo() override { return osName; }
+    QString SavePictureDlg(QWidget* owner, const QString& title, const QString& suggested) override {
+        lastOwner = owner;
+        log << QStringLiteral("save picture %1 [%2]").arg(title, QFileInfo(suggested).fileName());
+        return pickedFile;
+    }
 
     // Clock
     QDateTime now() const override { return m_start.addMSecs(m_elapsed); }

@@ -142,6 +142,7 @@ public:
         void setSliderFrameEnabled(bool on) override { log << QStringLiteral("slider %1").arg(on); }
         void showKeypadDisplays(const QString& r, const QString& s) override { log << QStringLiteral("keypad %1-%2").arg(r, s); }
         void setBusy(bool on) override { log << QStringLiteral("busy %1").arg(on); }
+        void showClearPressed(bool on) override { log << QStringLiteral("clear shown %1").arg(on); }
         void setGroupEnabled(bool on) override { log << QStringLiteral("tape group %1").arg(on); }
         void setTapeButtonsEnabled(bool on) override { log << QStringLiteral("tape buttons %1").arg(on); }
         void setGroupCaption(const QString& c) override { log << QStringLiteral("tape caption ") + c; }
@@ -211,7 +212,13 @@ public:
             if (reapplyBacklight)
                 reapplyBacklight();
         }
-        void exec() override { log << QStringLiteral("options open"); }
+        // What happens while the dialog is open (its event loop runs), if anything.
+        std::function<void()> whileOpen;
+        void exec() override {
+            log << QStringLiteral("options open");
+            if (whileOpen)
+                whileOpen();
+        }
     };
 
     Panel panel{log};

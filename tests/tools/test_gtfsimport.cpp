@@ -458,6 +458,10 @@ void TestGtfsImport::fareRules_data() {
     QTest::newRow("no fare needed where nobody alights")
         << QStringList{"fare_rules.txt", "F150,,Z3,Z3,\r\n", "", "stop_times.txt", "0006,60,,,", "0006,60,,0,1"} << trip
         << 6 << QList<int>{220, 220, 200} << u"降車できない停留所"_qs;
+    // Rules naming zones that no stop has never apply: they were taken without a word.
+    QTest::newRow("zones no stop has")
+        << QStringList{"fare_rules.txt", "F150,,Z1,Z1,", "F150,,Z1,Z1,\r\nF300,,Z9,Z1,\r\nF300,,Z1,,Z7"} << trip << 6
+        << QList<int>{220, 220, 200, 150} << u"fare_rules.txt: どの停留所にもない zone_id を運賃規則が挙げています（fare_rules.txt:4:7 の Z9、fare_rules.txt:5:11 の Z7）"_qs;
 }
 
 void TestGtfsImport::fareRules() {
@@ -618,6 +622,11 @@ void TestGtfsImport::archives_data() {
     QTest::newRow("inside a folder, names in capitals") << "folder" << MaxFeedFileBytes << QString();
     QTest::newRow("two feeds in one archive") << "two feeds" << MaxFeedFileBytes << u"複数のフォルダー"_qs;
     QTest::newRow("no stops.txt") << "no stops" << MaxFeedFileBytes << u"stops.txt がありません"_qs;
+    // One name twice in one folder was told as stops.txt in several folders, "（/, /）".
+    QTest::newRow("stops.txt twice in one folder") << "stops twice" << MaxFeedFileBytes
+                                                   << u"stops.txt が同じフォルダー（/）に 2 つ以上あります"_qs;
+    QTest::newRow("fare_rules.txt twice in one folder") << "fares twice" << MaxFeedFileBytes
+                                                        << u"fare_rules.txt が同じフォルダー（/）に 2 つ以上あります"_qs;
     QTest::newRow("entry damaged (CRC)") << "damaged" << MaxFeedFileBytes << u"stop_times.txt が壊れています"_qs;
     QTest::newRow("not an archive") << "junk" << MaxFeedFileBytes << u"zip として読めません"_qs;
     // The limit holds whatever the archive declares (a "zip bomb" declares little).
@@ -648,6 +657,10 @@ void TestGtfsImport::archives() {
             entries.push_back({QStringLiteral("a/") + n, data}), entries.push_back({QStringLiteral("b/") + n, data});
         else if (layout == QLatin1String("no stops") && n == QLatin1String("stops.txt"))
             continue;
+        else if ((layout == QLatin1String("stops twice") && n == QLatin1String("stops.txt")) ||
+                 (layout == QLatin1String("fares twice") && n == QLatin1String("fare_rules.txt")))
+            // The second gets its name below: an archive writer refuses a name twice.
+            entries.push_back({n, data}), entries.push_back({QString(n).replace(4, 1, u'#'), data});
         else
             entries.push_back({n, data, layout == QLatin1String("damaged")});
     }
@@ -666,6 +679,9 @@ void TestGtfsImport::archives() {
         const qsizetype at = archive.indexOf("T1-0800,08:12");
         QVERIFY(at > 0);
         archive[at + 9] = '9';
+    } else if (layout.endsWith(QLatin1String(" twice"))) {
+        const QByteArray name = layout.startsWith(u's') ? "stops.txt" : "fare_rules.txt";
+        archive.replace(QByteArray(name).replace(4, 1, "#"), name);
     } else if (layout == QLatin1String("junk")) {
         archive = QByteArray("PK\x03\x04 this is no archive", 24);
     }

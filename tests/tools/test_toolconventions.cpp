@@ -23,7 +23,8 @@ void TestToolConventions::run_data() {
     QTest::addColumn<QStringList>("messages"); // each on stderr; none: stderr empty
 
     const QString route = QStringLiteral(ZELMORA_ROUTE_TOOL), settings = QStringLiteral(ZELMORA_SETTINGS_TOOL),
-                  say = QStringLiteral(ZELMORA_SAY_TOOL), ticket = QStringLiteral(ZELMORA_TICKET_TOOL);
+                  say = QStringLiteral(ZELMORA_SAY_TOOL), ticket = QStringLiteral(ZELMORA_TICKET_TOOL),
+                  record = QStringLiteral(ZELMORA_RECORD_TOOL);
     const QString version = QStringLiteral(ZELMORA_VERSION);
     const QStringList none;
     const struct {
@@ -33,7 +34,8 @@ void TestToolConventions::run_data() {
     } tools[] = {{"zelmora-route", route, "check"},
                  {"zelmora-settings", settings, "dump"},
                  {"zelmora-say", say, "--reading"},
-                 {"zelmora-ticket", ticket, "info"}};
+                 {"zelmora-ticket", ticket, "info"},
+                 {"zelmora-record", record, "--route"}};
     for (const auto& t : tools) {
         const QString name = QString::fromLatin1(t.name);
         QTest::addRow("%s --help", t.name) << t.path << QStringList{"--help"} << 0 << u"使い方:\n  "_qs + name + u"…"_qs

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -94,7 +95,10 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void startSequence();
+    void controlSocketFollowsTheOption();
     void routeResetFromKeypad();
+    void savePanelImage_data();
+    void savePanelImage();
     void digitSettingsForAllCells_data();
     void digitSettingsForAllCells();
     void dragOnlyFromBackground_data();
@@ -121,6 +125,8 @@ private Q_SLOTS:
     void versionText();
     void ctrlDataRoundTrip();
     void keyboard();
+    void heldKeyIsOnePress_data();
+    void heldKeyIsOnePress();
     void inputDuringTheLampTest_data();
     void inputDuringTheLampTest();
     void twoProgramsShareNothing();
@@ -190,6 +196,79 @@ void TestWindows::startSequence() {
     QVERIFY(!c.stepButton(0)->isEnabled() && !c.stepButton(1)->isEnabled() && !c.clearButton()->isEnabled());
     QVERIFY(c.keypadInFront());
     QCOMPARE(c.keyShapes()[5].boundingRect(), QRect(2, 2, 26, 23));
+}
+
+void TestWindows::savePanelImage_data() {
+    QTest::addColumn<QString>("picked");  // relative to a fresh folder; empty: cancelled
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("saved") << "panel.png" << true << "";
+    QTest::newRow("over an old picture") << "old.png" << true << "";
+    QTest::newRow("cancelled") << "" << false << "";
+    // A folder that is not there: a message, and no file.
+    QTest::newRow("unwritable") << "none/panel.png" << false << "report 画像を保存できません: ";
+}
+
+void TestWindows::savePanelImage() {
+    QFETCH(QString, picked);
+    QFETCH(bool, written);
+    QFETCH(QString, report);
+    makeApp();
+    keys({10, 1, 2, 11, 1});
+    m_app->ctl().resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.png")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_host->pickedFile = picked.isEmpty() ? QString() : dir.filePath(picked);
+    m_host->log.clear();
+    QVERIFY(m_app->form1().saveImageAction()->isEnabled());
+    m_app->form1().saveImageAction()->trigger();
+    QVERIFY2(m_host->log.value(0).startsWith(QStringLiteral("save picture 画像を保存 [zelmora-")), qPrintable(m_host->log.join('|')));
+    QCOMPARE(m_host->lastOwner, &m_app->form1());
+    const QStringList reports = m_host->log.filter(QStringLiteral("report"));
+    QCOMPARE(reports.size(), report.isEmpty() ? 0 : 1);
+    if (!report.isEmpty())
+        QVERIFY2(reports.first().startsWith(report), qPrintable(reports.first()));
+    if (written) {
+        // The panel as it shows: the first stop's fare in cell 1.
+        const QImage saved(m_host->pickedFile, "png");
+        QCOMPARE(saved.size(), m_app->form1().size());
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+                 m_app->form1().grab().toImage().convertToFormat(QImage::Format_RGB32));
+    } else if (!picked.isEmpty()) {
+        QVERIFY(!QFile::exists(m_host->pickedFile));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), picked == QLatin1String("panel.png") ? 2 : 1);
+}
+
+void TestWindows::controlSocketFollowsTheOption() {
+    makeApp();
+    QTemporaryDir runtime;
+    const QString name = QDir(runtime.path()).filePath(QStringLiteral("control"));
+    // Off at a first start: nothing listens.
+    m_app->setControl(name, false, true);
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(!QFileInfo::exists(name));
+    // "外部からの操作を許可する" counts when the dialog closes.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(true); });
+    QCOMPARE(m_sim->options.control.enabled, qint16(1));
+    QVERIFY(m_app->control().isListening());
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(2000));
+    client.write(R"({"hello": 1})" "\n");
+    QVERIFY(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
+    QVERIFY(client.readLine().contains(R"("protocol":1)"));
+    // Off again: the clients are let go.
+    inOptions(m_app->ctl(), [](frmOption& d) { optionControl<QCheckBox>(d, "chkControl")->setChecked(false); });
+    QVERIFY(!m_app->control().isListening());
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+    // --control opens it whatever the option says.
+    m_app->setControl(name, true, true);
+    QVERIFY(m_app->control().isListening());
 }
 
 void TestWindows::routeResetFromKeypad() {
@@ -429,6 +508,47 @@ void TestWindows::keyboard() {
     QCOMPARE(m_sim->io.route.DataIndex, qint16(2));
     QTest::keyClick(&c, Qt::Key_Left);
     QCOMPARE(m_sim->io.route.DataIndex, qint16(1));
+}
+
+void TestWindows::heldKeyIsOnePress_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("marked");  // the repeated presses marked as auto-repeated
+    // A held Enter set the route again each time the lamp test had ended.
+    QTest::newRow("Enter, presses without a release") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter, presses marked as repeats") << int(Qt::Key_Return) << true;
+    QTest::newRow("Space, presses without a release") << int(Qt::Key_Space) << false;
+}
+
+void TestWindows::heldKeyIsOnePress() {
+    QFETCH(int, key);
+    QFETCH(bool, marked);
+    makeApp();
+    frmCtl& c = m_app->ctl();
+    c.activateWindow();
+    QApplication::setActiveWindow(&c);
+    QVERIFY(QTest::qWaitForWindowActive(&c));
+    keys({10, 1, 2, 11, 1});
+    c.resetButton(1)->click();
+    m_host->advance(LampTestMs);
+    QSignalSpy settings(&c, &frmCtl::resetClicked);
+    QSignalSpy steps(&c, &frmCtl::stepClicked);
+    QSignalSpy& acted = key == Qt::Key_Return ? settings : steps;
+    // The key goes down and stays down; between its presses the lamp test ends.
+    QTest::keyPress(&c, Qt::Key(key));
+    m_host->advance(LampTestMs);
+    for (int i = 0; i < 5; ++i) {
+        if (marked)
+            QTest::simulateEvent(&c, true, key, Qt::NoModifier, QString(), true);
+        else
+            QTest::keyPress(&c, Qt::Key(key));
+        m_host->advance(LampTestMs);
+    }
+    QCOMPARE(acted.size(), 1);
+    // Released and pressed again: a second press.
+    QTest::keyRelease(&c, Qt::Key(key));
+    QTest::keyClick(&c, Qt::Key(key));
+    m_host->advance(LampTestMs);
+    QCOMPARE(acted.size(), 2);
 }
 
 void TestWindows::inputDuringTheLampTest_data() {
@@ -700,8 +820,13 @@ void TestWindows::ticketPluginChosenOnTheOptionsPage() {
     m_host->pickedFile = bad;
     m_host->log.clear();
     pick->click();
+    // The box keeps its text and says why in its detailed text, as zelmora-ticket info
+    // does; it used to say only the text.
+    const QString why = TicketPlugins().load(bad).error;
+    QVERIFY(!why.isEmpty());
     QCOMPARE(m_host->log.filter(QStringLiteral("report")),
-             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です")});
+             QStringList{QStringLiteral("report プラグインロードエラー: 指定したファイルはプラグインでないか、内容が不正です [%1]")
+                             .arg(why)});
     QCOMPARE(path->text(), full);
     QCOMPARE(properties->count(), 10);
     QCOMPARE(c.companyList()->count(), 0);

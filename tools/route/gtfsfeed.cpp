@@ -52,6 +52,13 @@ bool feedFolder(const std::vector<Entry>& entries, const QString& source, QStrin
                     .arg(MaxFeedDepth);
         return false;
     }
+    // An archive may hold one name twice in one folder: which is the feed's cannot be told.
+    for (const QString& f : found)
+        if (found.count(f) > 1) {
+            error = QStringLiteral("%1: stops.txt が同じフォルダー（%2/）に 2 つ以上あります。アーカイブの中で名前が重複しています")
+                        .arg(source, f);
+            return false;
+        }
     if (found.size() > 1) {
         for (QString& f : found)
             f += QLatin1Char('/');
@@ -73,8 +80,12 @@ bool pickEntries(const std::vector<Entry>& entries, const QString& folder, const
         if (!names.contains(lower))
             continue;
         if (picked.count(lower)) {
-            error = QStringLiteral("%1: %2 が名前の大文字・小文字違いで 2 つあります（%3 と %4）")
-                        .arg(source, lower, picked[lower]->name, e.name);
+            if (picked[lower]->name == e.name)
+                error = QStringLiteral("%1: %2 が同じフォルダー（%3/）に 2 つ以上あります。アーカイブの中で名前が重複しています")
+                            .arg(source, e.name, folder);
+            else
+                error = QStringLiteral("%1: %2 が名前の大文字・小文字違いで 2 つあります（%3 と %4）")
+                            .arg(source, lower, picked[lower]->name, e.name);
             return false;
         }
         picked[lower] = &e;

@@ -490,7 +490,8 @@ public:
 
     QString error;
     QStringList warnings;
-    std::vector<Stop> stops;  // those of the chosen trip
+    std::vector<Stop> stops;
+    QSet<QString> stopZones;  // the zone ids of all stops in stops.txt  // those of the chosen trip
     std::vector<Route> routes;
     TripTable trips;
     IdIndex stopIds, routeIds;
@@ -521,6 +522,7 @@ public:
             const QString stopId = t.value(id);
             if (stopId.isEmpty())
                 return fail(QStringLiteral("%1: stop_id が空です").arg(t.where(id)));
+            stopZones.insert(looseId(t.value(zone)));  // of every stop, for the fare rules' check
             if (!exact.contains(stopId) && !loose.contains(looseId(stopId)))
                 continue;
             Stop s{stopId, t.value(name), t.value(zone), t.where(name)};
@@ -700,7 +702,17 @@ public:
                   contains = rules.column(QStringLiteral("contains_id"));
         const QString tripRoute = looseId(routeId);
         QHash<QString, int> containsGroups;
+        // Zones that no stop has: a rule naming one never applies, which is told.
+        QStringList unknownZones;
+        const auto checkZone = [&](int column) {
+            const QString z = looseId(rules.value(column));
+            if (!z.isEmpty() && !stopZones.contains(z))
+                unknownZones << QStringLiteral("%1 の %2").arg(rules.where(column), rules.value(column));
+        };
         while (rules.next(error)) {
+            for (int column : {origin, destination, contains})
+                if (column >= 0)
+                    checkZone(column);
             const QString ruleRoute = rules.value(route);
             if (!ruleRoute.isEmpty() && looseId(ruleRoute) != tripRoute)
                 continue;  // another route's rule
@@ -727,6 +739,11 @@ public:
             }
             m_containsRules[static_cast<size_t>(containsGroups.value(group))].zones.insert(zone);
         }
+        if (!unknownZones.isEmpty())
+            warnings << QStringLiteral("%1: どの停留所にもない zone_id を運賃規則が挙げています（%2）。その規則は使われません")
+                            .arg(FareRulesFile, unknownZones.mid(0, 5).join(QStringLiteral("、")) +
+                                                    (unknownZones.size() > 5 ? QStringLiteral("、ほか %1 か所").arg(unknownZones.size() - 5)
+                                                                             : QString()));
         return error.isEmpty();
     }
 

@@ -16,10 +16,6 @@ namespace {
 // A settings file is a few hundred bytes; one past this is none, and is not read whole.
 constexpr qint64 MaxFileBytes = 1 << 20;
 
-// The smallest settings file: every text empty. Sections 1 to 11 hold 17 texts of a 16-bit
-// byte count each and 358 bytes of numbers.
-constexpr qint64 MinFileBytes = 17 * 2 + 358;
-
 const QString helpText = QStringLiteral(
     "使い方:\n"
     "  zelmora-settings dump FILE.in4\n"
@@ -82,32 +78,6 @@ QString cutMessage(const QString& path, const SettingsReadResult& result, qsizet
         .arg(size);
 }
 
-// Why bytes cannot be a settings file, or empty when they can. Its numbers are small and
-// its options 0 or -1, so it has NUL bytes, which a text file has not; its first field is
-// a text whose byte count fits in the file; and no settings file is shorter than every
-// text empty makes it.
-QString notSettingsFile(const QByteArray& bytes, const SettingsReadResult& result) {
-    const QString head = QStringLiteral("設定ファイル（.in4）ではありません: ");
-    if (!bytes.isEmpty() && !bytes.contains('\0'))
-        return head + QStringLiteral("%1 バイトのテキストのファイルです").arg(bytes.size());
-    if (!result.ok && result.field == 1)
-        return head + QStringLiteral("先頭のフィールド 1（%1）の長さがファイルの大きさ %2 バイトを超えます")
-                          .arg(result.name)
-                          .arg(bytes.size());
-    if (bytes.size() < MinFileBytes) {
-        QString text = head + QStringLiteral("%1 バイトは最も小さい設定ファイル（%2 バイト）より短いです")
-                                  .arg(bytes.size())
-                                  .arg(MinFileBytes);
-        if (!result.ok)
-            text += QStringLiteral("。フィールド %1（%2）の途中、%3 バイト目で終わっています")
-                        .arg(result.field)
-                        .arg(result.name)
-                        .arg(result.offset);
-        return text;
-    }
-    return {};
-}
-
 // The note on an extension block that was ignored or corrected, when there is one.
 void noteExtension(const QString& path, const SettingsReadResult& result) {
     if (result.extension == SettingsExtension::Ignored)
@@ -123,7 +93,7 @@ int dump(const QString& path) {
         return 1;
     SettingsReadResult result;
     const QList<SettingsField> fields = describeSettings(bytes, &result);
-    const QString notSettings = notSettingsFile(bytes, result);
+    const QString notSettings = notSettingsFileReason(bytes, result);
     if (!notSettings.isEmpty()) {
         err(QStringLiteral("%1: %2").arg(path, notSettings));
         return 1;
@@ -146,7 +116,7 @@ bool load(const QString& path, QByteArray& bytes, SettingsRecord& record, Settin
     if (!readWhole(path, bytes))
         return false;
     result = decodeSettings(bytes, record);
-    const QString notSettings = notSettingsFile(bytes, result);
+    const QString notSettings = notSettingsFileReason(bytes, result);
     if (!notSettings.isEmpty()) {
         err(QStringLiteral("%1: %2").arg(path, notSettings));
         return false;
