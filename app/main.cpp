@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "apphost.h"
+#include "busylog.h"
 #include "commandline.h"
 #include "composition.h"
 #include "platformchoice.h"
@@ -35,7 +36,7 @@ int main(int argc, char* argv[]) {
     StartWarmup warmup(speed.warmupThreads);
     // X11 through XWayland where both are there, asked for before the application object.
     PlatformArguments platform(argc, argv);
-    QApplication app(platform.argc(), platform.argv());
+    ZelmoraApplication app(platform.argc(), platform.argv());
     installQtTranslations(app);
     warmup.begin();
     app.setQuitOnLastWindowClosed(false);

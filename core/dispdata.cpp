@@ -80,13 +80,9 @@ std::vector<Value> DispCellValues(const CellContext& ctx, int n) {
     return cells;
 }
 
-DispError DispData(const DispContext& ctx, int n) {
+void DispPreview(const DispContext& ctx, int n) {
     const FareTable& table = ctx.io.table;
     const RouteState& route = ctx.io.route;
-    if (const DispError e = DispCells(ctx, n); !e.ok())
-        return e;
-
-    // 3-4. Ticket date and preview.
     const QDateTime now = ctx.clock.now();
     const PreviewOptions& pv = ctx.options.preview;
     const QString date = ticketDate(pv, route.KeptDate, now.date());
@@ -97,16 +93,12 @@ DispError DispData(const DispContext& ctx, int n) {
                          ctx.console.companyIndex);
         ctx.preview.repaintPreview();
     }
+}
 
-    // 5. The one place where the panel update lets pending window events run: the
-    //    re-entry point of the program. Paints, timers and input run here; the route
-    //    control holds its busy state around every panel update, so a route setting, a
-    //    step, "表示消去" or an announcement step that arrives here is ignored, and only
-    //    what changes no row (keypad digits, digit lists, sliders, backlight) acts.
-    ctx.panel.processEvents();
-
-    // 6. Stop name; the first stop of a route never carries "次は".
-    //    With an English name and the option on, the line shows it in turn.
+void DispLine(const DispContext& ctx, int n) {
+    // The first stop of a route never carries "次は". With an English name and the
+    // option on, the line shows it in turn.
+    const FareTable& table = ctx.io.table;
     const qint16 m = ctx.options.tsugiwaMode.index;
     const QString english = englishLineText(ctx.route, ctx.options.bilingual, n);
     const auto name = [&] {
@@ -123,5 +115,24 @@ DispError DispData(const DispContext& ctx, int n) {
         ctx.panel.setTsugiwaMode(m);
         name();
     }
+}
+
+DispError DispData(const DispContext& ctx, int n) {
+    if (const DispError e = DispCells(ctx, n); !e.ok())
+        return e;
+
+    // 3. The one place where the panel update lets pending window events run: the
+    //    re-entry point of the program. Paints, timers and input run here; the route
+    //    control holds its busy state around every panel update, so a route setting, a
+    //    step, "表示消去" or an announcement step that arrives here is ignored, and only
+    //    what changes no row (keypad digits, digit lists, sliders, backlight) acts.
+    //    The cells' repaint waits here, so the new fares reach the screen before the
+    //    preview and the line are drawn; each of the three draws only itself, so the
+    //    settled panel and preview are the same in any order.
+    ctx.panel.processEvents();
+
+    // 4-5. Ticket date and preview, then the stop name.
+    DispPreview(ctx, n);
+    DispLine(ctx, n);
     return {};
 }

@@ -39,8 +39,10 @@ struct DispContext {
     const RouteFile* route = nullptr;  // the route file, when read: the English names
 };
 
-// Shows row n (1..DataCount). On an overflow of the late-night doubling it stops at that
-// cell and returns the error; the cells written so far keep what they were given.
+// Shows row n (1..DataCount): the cells, then pending window events (the cells' repaint
+// among them), then the preview and the stop name. On an overflow of the late-night
+// doubling it stops at that cell and returns the error; the cells written so far keep
+// what they were given.
 DispError DispData(const DispContext& ctx, int n);
 // What DispCells writes, as values: the fares and information digits of row n on
 // `cellCount` cells from ticket `firstTicket`, with the cells it does not write at 0 (as
@@ -56,3 +58,7 @@ std::vector<Value> DispCellValues(const CellContext& ctx, int n);
 // Its first two steps alone: the fares and the information digits of row n, as a page
 // turn writes them (the preview and the stop name stay as they are).
 DispError DispCells(const DispContext& ctx, int n);
+// Its last steps alone: the ticket preview of row n (cleared, then drawn when it is on),
+// and the stop name with its "次は" mode.
+void DispPreview(const DispContext& ctx, int n);
+void DispLine(const DispContext& ctx, int n);

@@ -98,19 +98,28 @@ void RouteDrive::handle(const Next& n) {
     }
 }
 
-void RouteDrive::depart() {
+void RouteDrive::depart() { depart(m.sim.io.route.DataIndex); }
+
+void RouteDrive::depart(int rowDue) {
     m_stepping = true;
     const int g = m_generation;
     // A setting or a step (a synchronous sound) holds the fare data: the departure waits
     // for it, the trip's clock standing.
     if (m.route.busy()) {
-        m.clock.after(BusyRetryMs, m_life.guard([this, g] {
+        m.clock.after(BusyRetryMs, m_life.guard([this, g, rowDue] {
             if (g == m_generation && m_state == DriveState::Playing)
-                depart();
+                depart(rowDue);
         }));
         return;
     }
     const int row = m.sim.io.route.DataIndex;
+    // The press that held the data (one begun before a pause and play) stepped the fares
+    // itself: that was this departure, and the next waits for its own time.
+    if (row != rowDue) {
+        m_stepping = false;
+        schedule();
+        return;
+    }
     const int announcement = m.sim.announcements.table.Current;
     const AnnouncementData& a = m.sim.announcements;
     const bool announce =

@@ -79,6 +79,8 @@ private:
     void wake(int generation, qint64 atMs);
     void handle(const Next& n);
     void depart();
+    // The departure of row rowDue (0-based), waiting while the fare data is held.
+    void depart(int rowDue);
     void stepped(int rowBefore, int announcementBefore, bool byData);
     void comingSoon();
     // A setting changes on the way: the trip time reached so far (false when it is known

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThreadPool>
+#include <algorithm>
 #include <mecab.h>
 #include <utility>
 #include <vector>
@@ -93,54 +95,84 @@ QString xmlEscaped(QStringView s) {
     return out;
 }
 
+mecab_t* newTagger(const std::vector<QByteArray>& args) {
+    std::vector<const char*> argv;
+    for (const QByteArray& a : args)
+        argv.push_back(a.constData());
+    return mecab_new(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
+}
+
 }  // namespace
+
+// One MeCab tagger, destroyed (its dictionary unmapped) when it goes.
+struct KanaReader::Tagger {
+    mecab_t* tagger;
+    explicit Tagger(const std::vector<QByteArray>& args) : tagger(newTagger(args)) {}
+    ~Tagger() {
+        if (tagger)
+            mecab_destroy(tagger);
+    }
+    Tagger(const Tagger&) = delete;
+    Tagger& operator=(const Tagger&) = delete;
+};
 
 std::unique_ptr<KanaReader> KanaReader::open(const QString& dictionaryDir, const QString& userDictionary) {
     if (!QFileInfo(dictionaryDir + QStringLiteral("/sys.dic")).isFile())
         return nullptr;
-    const QByteArray dir = QFile::encodeName(dictionaryDir);
-    const QByteArray user = QFile::encodeName(userDictionary);
-    const auto make = [&](bool withUser) -> mecab_t* {
-        std::vector<const char*> args = {"mecab", "-d", dir.constData()};
+    const auto argsFor = [&](bool withUser) {
+        std::vector<QByteArray> args = {"mecab", "-d", QFile::encodeName(dictionaryDir)};
         if (withUser) {
             args.push_back("-u");
-            args.push_back(user.constData());
+            args.push_back(QFile::encodeName(userDictionary));
         }
-        return mecab_new(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+        return args;
     };
     bool withUser = !userDictionary.isEmpty() && QFileInfo(userDictionary).isFile();
-    mecab_t* tagger = withUser ? make(true) : nullptr;
-    if (!tagger) {
+    std::vector<QByteArray> args = argsFor(withUser);
+    auto tagger = std::make_unique<Tagger>(args);
+    if (!tagger->tagger && withUser) {
         withUser = false;  // a broken user dictionary must not cost the whole reader
-        tagger = make(false);
+        args = argsFor(false);
+        tagger = std::make_unique<Tagger>(args);
     }
-    if (!tagger)
+    if (!tagger->tagger)
         return nullptr;
-    const mecab_dictionary_info_t* info = mecab_dictionary_info(tagger);
+    const mecab_dictionary_info_t* info = mecab_dictionary_info(tagger->tagger);
     const QByteArray charset = info && info->charset ? QByteArray(info->charset).toLower().replace('-', "") : "";
-    if (charset != "utf8") {
-        mecab_destroy(tagger);
+    if (charset != "utf8")
         return nullptr;
-    }
-    return std::unique_ptr<KanaReader>(new KanaReader(tagger, withUser));
+    return std::unique_ptr<KanaReader>(new KanaReader(std::move(args), withUser));
 }
 
-KanaReader::~KanaReader() { mecab_destroy(m_tagger); }
+KanaReader::~KanaReader() = default;
 
 QString KanaReader::read(const QString& text) const {
+    const std::vector<RubyPart> parts = splitRuby(text);
+    const bool plain = std::any_of(parts.begin(), parts.end(), [](const RubyPart& p) { return p.reading.isEmpty(); });
+    std::unique_ptr<Tagger> tagger = plain ? std::make_unique<Tagger>(m_args) : nullptr;
     QString out;
-    for (const RubyPart& part : splitRuby(text))
-        out += part.reading.isEmpty() ? readPlain(part.base) : rubyKatakana(part.reading);
+    for (const RubyPart& part : parts) {
+        if (!part.reading.isEmpty())
+            out += rubyKatakana(part.reading);
+        else if (tagger->tagger)
+            out += readPlain(tagger->tagger, part.base);
+        else
+            out += part.base.normalized(QString::NormalizationForm_KC);
+    }
+    // Unmapping what the reading touched takes milliseconds on a busy machine: it is
+    // done on a pool thread, away from the caller (the user-interface thread).
+    if (tagger)
+        QThreadPool::globalInstance()->start([t = tagger.release()] { delete t; });
     return out;
 }
 
-QString KanaReader::readPlain(const QString& text) const {
+QString KanaReader::readPlain(mecab_t* tagger, const QString& text) const {
     QString normal = text.normalized(QString::NormalizationForm_KC);
     // Digit-group commas (1,000) belong to the number.
     static const QRegularExpression groupComma(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
     normal.remove(groupComma);
     const QByteArray utf8 = normal.toUtf8();
-    const mecab_node_t* node = mecab_sparse_tonode2(m_tagger, utf8.constData(), static_cast<size_t>(utf8.size()));
+    const mecab_node_t* node = mecab_sparse_tonode2(tagger, utf8.constData(), static_cast<size_t>(utf8.size()));
     QString out;
     for (; node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)

@@ -9,6 +9,7 @@
 // know (Latin words) stay as written. A word written in ruby notation (below) is read as
 // its reading says, without the dictionary.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -25,14 +26,21 @@ public:
     KanaReader(const KanaReader&) = delete;
     KanaReader& operator=(const KanaReader&) = delete;
 
-    // The katakana reading of a text; ruby readings replace their base.
+    // The katakana reading of a text; ruby readings replace their base. MeCab maps its
+    // dictionary files, and the pages a reading touches (with their neighbours, which
+    // the kernel maps along) would stay resident: after the sample route's announcements,
+    // 18 MB. So the dictionary is mapped only while a text is read, and opened again for
+    // the next one (a fraction of a millisecond, its pages still in the page cache); it is
+    // unmapped on a pool thread. Where it can no longer be opened, the text is read
+    // without it, as it is written.
     QString read(const QString& text) const;
     bool hasUserDictionary() const { return m_userDictionary; }
 
 private:
-    QString readPlain(const QString& text) const;
-    explicit KanaReader(mecab_t* tagger, bool user) : m_tagger(tagger), m_userDictionary(user) {}
-    mecab_t* m_tagger;
+    struct Tagger;
+    QString readPlain(mecab_t* tagger, const QString& text) const;
+    KanaReader(std::vector<QByteArray> args, bool user) : m_args(std::move(args)), m_userDictionary(user) {}
+    std::vector<QByteArray> m_args;  // MeCab's command line: the dictionary folder, the user dictionary
     bool m_userDictionary;
 };
 

@@ -5,9 +5,14 @@
 #   start until both windows are mapped          (a minimal Qt Widgets program)
 #   idle CPU and wake-ups with a route set        (none)
 #   CPU while a long stop name scrolls            (a naive 1 ms repaint loop)
-#   a step (Space, ←) to the first changed pixel  (a digit typed on the console's keypad)
+#   resident memory after the start, the route setting and all announcements, with the
+#     largest mappings
+#   a step (Space, ←) to the first changed pixel  (a digit typed on the console's keypad),
+#     each key polled over an area of one size, with the time between two grabs
 #   longest UI-thread freeze during a route
-#   setting and an announcement (送り)             (the program idle)
+#   setting and an announcement (送り): a ping     (the program idle, with its spread)
+#     round trip, and the longest piece the program
+#     timed itself (ZELMORA_BUSY_LOG)
 # and the program's speed mechanisms, each on (the default) and turned off by its switch
 # (app/speedswitches.h, controls/stopname/linepresenter.h), in turns in the same run:
 #   the warm-up threads, the session-bus workaround, the sound module's loading thread:
@@ -20,12 +25,13 @@
 # found), which the start also uses.
 # Usage: tools/bench-gui.sh BUILD_DIR [RUNS]
 #   BENCH_SECONDS  seconds of each CPU measurement (10)
-#   BENCH_SECTIONS the sections to run, of "start layouts scroll keys" (all)
+#   BENCH_SECTIONS the sections to run, of "start layouts scroll memory keys" (all)
+#   BENCH_DISPLAY  the X display to start Xvfb on (default: one chosen by the process id)
 set -eu
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 seconds=${BENCH_SECONDS:-10}
-sections=" ${BENCH_SECTIONS:-start layouts scroll keys} "
+sections=" ${BENCH_SECTIONS:-start layouts scroll memory keys} "
 section() { case "$sections" in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 work=$(mktemp -d)
 # Everything this script starts is stopped by its pid on the way out (`jobs -p` inside
@@ -38,7 +44,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-display=:$(( 200 + $$ % 500 ))
+display=${BENCH_DISPLAY:-:$(( 200 + $$ % 500 ))}
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 & xvfb=$!
 sleep 1
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
@@ -238,7 +244,46 @@ if section scroll; then
     on_off "pixels on the socket, frames from the presenter, CPU % (off: $shm)" "$work/scroll" "$work/scroll-$shm" 1
 fi
 
-probe=$build/bench/zelmora-xprobe
+# Resident memory of the program on the sample route (its 33 announcements): after the
+# start, after the route setting and after every announcement has been spoken once, with
+# the mappings that hold most of it at the end (from /proc/PID/smaps, Linux only), each
+# beside what it held after the start.
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$1/status"; }
+# Resident kB by mapping, a line "kB name" each: anonymous mappings count as one, the
+# heap and the stacks by their own names.
+smaps_by_mapping() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; next }
+         /^Rss:/ { kb[name] += $2 }
+         END { for (n in kb) print kb[n], n }' "/proc/$1/smaps"
+}
+if section memory; then
+    mkdir -p "$work/sample"
+    cp "$build/data/12.hy3" "$build/data/12tp.csv" "$work/sample/"
+    rows=$(grep -c . "$work/sample/12tp.csv")
+    echo "resident memory (MB, $runs runs): the sample route 12 and its $rows announcements"
+    : > "$work/mem-start"; : > "$work/mem-route"; : > "$work/mem-tape"
+    for i in $(seq "$runs"); do
+        start_program "$work/sample"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
+        sleep 2
+        rss_mb "$pid" >> "$work/mem-start"; smaps_by_mapping "$pid" > "$work/smaps-start"
+        set_route "$pid"
+        rss_mb "$pid" >> "$work/mem-route"
+        # Each press of 送り speaks the next announcement (stopping the one before).
+        for k in $(seq "$rows"); do xdotool mousemove $((x + 201)) $((y + 122)) click 1; sleep 0.4; done
+        sleep 2
+        rss_mb "$pid" >> "$work/mem-tape"; smaps_by_mapping "$pid" > "$work/smaps-tape"
+        quit_program
+    done
+    echo "  after the start:           $(stats < "$work/mem-start")"
+    echo "  after the route setting:   $(stats < "$work/mem-route")"
+    echo "  after all announcements:   $(stats < "$work/mem-tape")  (target at most 80)"
+    echo "  largest mappings after all announcements (the last run; MB resident, after the start in brackets):"
+    sort -rn "$work/smaps-tape" | head -10 | while read -r kb name; do
+        before=$(awk -v n="$name" '$2 == n { print $1 }' "$work/smaps-start")
+        awk -v a="$kb" -v b="${before:-0}" -v n="$name" 'BEGIN { printf "    %6.1f  (%5.1f)  %s\n", a / 1024, b / 1024, n }'
+    done
+fi
+
 section keys || exit 0
 if [ ! -x "$probe" ]; then
     echo "key to pixel and UI-thread freezes: skipped, $probe was not built (needs Xlib, MIT-SHM, XTEST)"
@@ -254,40 +299,77 @@ printf 'stop,ticket,1\n青葉台駅前,1,0\n市役所前,2,170\n' > "$work/still
 printf '毎度ご乗車ありがとうございます。次は、市役所前です。お降りの方は、お知らせください。,1,0\r\n次は、終点です。,0,0\r\n' |
     iconv -f UTF-8 -t CP932 > "$work/still/12tp.csv"
 
-# Milliseconds from sending a key (XTest) to the first changed pixel on the screen.
-key_ms() {  # keysym, file to append to
-    "$probe" key-to-pixel "$1" >> "$2" || echo "  (no pixel changed after $1)" >&2
+# Both keys are polled over areas of one size, so that a grab takes as long for each:
+# the route display above the keypad (client 17, 8 on the console), where the digit
+# appears, and as much of fare cell 1 (at 50, 124 on the panel, 88 × 34), whose three
+# right digits change from 0 to 170 on the step.
+area_w=58 area_h=22
+panel_at() {
+    pw=$(xdotool search --onlyvisible --name 'Zelmora - 型番' | head -1)
+    eval "$(xwininfo -id "$pw" | awk '/Absolute upper-left X/ { print "px=" $4 } /Absolute upper-left Y/ { print "py=" $4 }')"
+}
+# Milliseconds from sending a key (XTest) to the first changed pixel in the area, and
+# the mean milliseconds between two grabs while the probe looked.
+key_ms() {  # keysym, file to append to, area x, area y
+    "$probe" key-to-pixel "$1" "$3" "$4" "$area_w" "$area_h" >> "$2" || echo "  (no pixel changed after $1)" >&2
+}
+# The longest piece the program's user-interface thread timed itself (ZELMORA_BUSY_LOG)
+# that began between two wall-clock times in ms; 0 when none took 0.05 ms.
+busy_max() {  # from ms, to ms
+    awk -v a="$1" -v b="$2" '$1 >= a && $1 <= b && $2 > m { m = $2 } END { printf "%.2f\n", m }' "$work/busy"
+}
+now_ms3() { date +%s%3N; }
+# A window-manager ping round trip for as long as the press takes, and the program's own
+# longest piece over the same span.
+freeze() {  # name, ping-max arguments after the window
+    t0=$(now_ms3)
+    "$probe" ping-max "$w" "$@" >> "$work/$name-ping"
+    busy_max "$t0" "$(now_ms3)" >> "$work/$name-busy"
 }
 
-echo "key to first changed pixel (ms, 6 presses in each of $runs runs); longest UI-thread freeze (ms, ping round trip, $runs runs)"
-for f in keypad step back idleping routeping tapeping; do : > "$work/$f"; done
+echo "key to first changed pixel (ms, 6 presses in each of $runs runs, each key over an area of $area_w × $area_h pixels)"
+for f in keypad step back; do : > "$work/$f"; done
+for f in idle route tape; do : > "$work/$f-ping"; : > "$work/$f-busy"; done
+: > "$work/busy"
 for i in $(seq "$runs"); do
-    start_program "$work/still"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
+    start_program "$work/still" ZELMORA_BUSY_LOG="$work/busy"; wait_window '集中操作盤'; wait_window 'Zelmora - 型番'
     sleep 1
-    console_at
-    "$probe" ping-max "$w" 2000 >> "$work/idleping"
+    console_at; panel_at
+    name=idle; freeze 2000
     # The route setting runs a 3 s lamp test as timed steps: pinged from Enter until after it.
     enter_route
-    "$probe" ping-max "$w" 4500 key Return >> "$work/routeping"
+    name=route; freeze 4500 key Return
     for k in 1 2 3 4 5 6; do
         xdotool mousemove $((x + 71)) $((y + 130)) click 1  # 系統: the route field is empty again
-        key_ms "$k" "$work/keypad"
-        key_ms space "$work/step"   # stop 1 to 2
-        key_ms Left "$work/back"    # and back
+        key_ms "$k" "$work/keypad" $((x + 17)) $((y + 8))
+        key_ms space "$work/step" $((px + 80)) $((py + 130))   # stop 1 to 2
+        key_ms Left "$work/back" $((px + 80)) $((py + 130))    # and back
     done
     import -window root "$work/before.png"
-    "$probe" ping-max "$w" 3000 click $((x + 201)) $((y + 122)) >> "$work/tapeping"
+    name=tape; freeze 3000 click $((x + 201)) $((y + 122))
     import -window root "$work/after.png"
     if [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)" = 0 ]; then
         echo "  (送り changed nothing on the screen: is the announcement group enabled?)" >&2
     fi
     quit_program
 done
-echo "  step (Space):        $(stats < "$work/step")"
-echo "  step back (←):       $(stats < "$work/back")"
-echo "  keypad digit:        $(stats < "$work/keypad")  (reference: the 系統 field shows the digit)"
-awk -v s="$(median < "$work/step")" -v k="$(median < "$work/keypad")" \
-    'BEGIN { if (k > 0) printf "  step / keypad:       %.2f of the medians (target at most 1.5)\n", s / k }'
-echo "  freeze, route:       $(stats < "$work/routeping")  (Enter, then the 3 s lamp test)"
-echo "  freeze, 送り:        $(stats < "$work/tapeping")  (an announcement spoken, a step)"
-echo "  freeze, idle:        $(stats < "$work/idleping")  (reference: the program idle, 2 s)"
+grab() { cut -d' ' -f2 "$1" | median; }
+echo "  step (Space):        $(cut -d' ' -f1 "$work/step" | stats)  (a grab every $(grab "$work/step") ms)"
+echo "  step back (←):       $(cut -d' ' -f1 "$work/back" | stats)  (a grab every $(grab "$work/back") ms)"
+echo "  keypad digit:        $(cut -d' ' -f1 "$work/keypad" | stats)  (a grab every $(grab "$work/keypad") ms; reference: the 系統 field shows the digit)"
+for k in step back; do
+    paste -d' ' "$work/$k" "$work/keypad" | awk 'NF >= 4 && $3 > 0 { print $1 / $3 }' | sort -n |
+        awk -v s="$(cut -d' ' -f1 "$work/$k" | median)" -v r="$(cut -d' ' -f1 "$work/keypad" | median)" -v k="$k" '
+            { v[NR] = $1 } END {
+                printf "  %-20s %.2f of the medians, median %.2f of %d pairs (target at most 1.5)\n",
+                    k " / keypad:", (r > 0 ? s / r : 0), (NR ? v[int((NR + 1) / 2)] : 0), NR }'
+done
+echo "longest UI-thread freeze (ms, $runs runs): a window-manager ping round trip, and beside it the longest"
+echo "piece the program timed itself over the same span (its busy log, as bench_uibusy times pieces)"
+spread() { sort -n "$1" | awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", v[NR] - v[1] }'; }
+echo "  route, ping:         $(stats < "$work/route-ping")  (Enter, then the 3 s lamp test)"
+echo "         in-process:   $(stats < "$work/route-busy")"
+echo "  送り, ping:          $(stats < "$work/tape-ping")  (an announcement spoken, a step)"
+echo "         in-process:   $(stats < "$work/tape-busy")"
+echo "  idle, ping:          $(stats < "$work/idle-ping"), spread $(spread "$work/idle-ping")  (reference: the program idle, 2 s: the floor a ping can see)"
+echo "         in-process:   $(stats < "$work/idle-busy")  (0: no piece of 0.05 ms)"

@@ -3,7 +3,9 @@
 //   zelmora-xprobe key-to-pixel KEYSYM [X Y W H]
 //       waits until the area (default: the whole screen) has kept still for 100 ms, presses
 //       KEYSYM (XTest) and prints the milliseconds from sending it until the first pixel of
-//       the area differs from the grab taken just before.
+//       the area differs from the grab taken just before, and the mean milliseconds from one
+//       grab to the next while it looked (the figure's resolution: a grab of the whole
+//       screen takes about a millisecond, one of a small area a fraction of it).
 //   zelmora-xprobe ping-max WINDOW DURATION_MS [key KEYSYM | click X Y]
 //       pings WINDOW (_NET_WM_PING) for DURATION_MS, one ping at a time, every 2 ms or as
 //       soon as a late answer comes, and prints the longest round trip in milliseconds; the
@@ -140,11 +142,14 @@ int keyToPixel(Display* dpy, int argc, char** argv) {
     }
     const Clock::time_point sent = Clock::now();
     pressKey(dpy, code);
+    long grabs = 0;
     while (msSince(sent) < 2000) {
         if (!now.grab())
             return fail("screen grab failed");
+        ++grabs;
         if (!now.sameAs(before)) {
-            std::printf("%.2f\n", msSince(sent));
+            const double ms = msSince(sent);
+            std::printf("%.2f %.3f\n", ms, ms / double(grabs));
             return 0;
         }
     }

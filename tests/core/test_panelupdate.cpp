@@ -241,6 +241,9 @@ void TestPanelUpdate::preview() {
     FixedClock clock;
     QVERIFY(DispData(panel.on(io, options, clock), 2).ok());
     QCOMPARE(panel.log.filter(QStringLiteral("preview")), calls);
+    // The cells go to the screen first: pending events (their repaint) run before the
+    // preview is touched.
+    QVERIFY(panel.log.indexOf(QStringLiteral("events")) < panel.log.indexOf(QStringLiteral("preview clear")));
 }
 
 void TestPanelUpdate::labels_data() {

@@ -170,7 +170,7 @@ void TestRouteControl::resetSequence() {
         "step 1", "clear 1",
         "tsugiwa 2",
         // DispData of row 2: the prefix goes on first, the stop name after it.
-        "preview clear", "events", "tsugiwa -1", "chimei 停2",
+        "events", "preview clear", "tsugiwa -1", "chimei 停2",
         "busy 0",
     };
     QCOMPARE(fx.host.log.mid(untilLamp.size()), afterLamp);
@@ -383,14 +383,14 @@ void TestRouteControl::synchronousStepWaitsForItsSound() {
     fx.host.advance(699);
     QCOMPARE(fx.host.log.size(), 2);
     fx.host.advance(1);
-    QCOMPARE(fx.host.log.mid(2), (QStringList{"preview clear", "events", "tsugiwa -1", "chimei 停2", "busy 0"}));
+    QCOMPARE(fx.host.log.mid(2), (QStringList{"events", "preview clear", "tsugiwa -1", "chimei 停2", "busy 0"}));
     QCOMPARE(fx.rec.panel.values.value(1), Value(20));
     // Asynchronous: the panel changes at once while the sound plays.
     fx.options.sound.stepPlaying.choose(PlayAsync);
     fx.host.log.clear();
     fx.control.DataStep(1);
     // Nothing waits, so the console never shows itself busy.
-    QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "preview clear", "events", "tsugiwa -1", "chimei 停3"}));
+    QCOMPARE(fx.host.log, (QStringList{"play S2 step.wav async", "events", "preview clear", "tsugiwa -1", "chimei 停3"}));
     QVERIFY(fx.host.idle());
 }
 

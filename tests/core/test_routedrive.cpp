@@ -124,6 +124,7 @@ private Q_SLOTS:
     void fixedIntervalWithoutTimes();
     void speedChangesOnTheWay();
     void waitsForASynchronousStepSound();
+    void pauseAndPlayWhileAnAnnouncementPlays();
 };
 
 void TestRouteDrive::stepsAtEveryDeparture_data() {
@@ -383,6 +384,35 @@ void TestRouteDrive::waitsForASynchronousStepSound() {
     QVERIFY2(qAbs(steps[1].realMs - 75000) <= 2, qPrintable(QString::number(steps[1].realMs)));
     QCOMPARE(f.drive.state(), DriveState::Ended);
     QCOMPARE(f.host.log.filter(QStringLiteral("play S2")).size(), 2);
+}
+
+void TestRouteDrive::pauseAndPlayWhileAnAnnouncementPlays() {
+    // A second click on play while the drive's own "送り" still plays its cue: the press
+    // steps the fares when its cue is over, and the drive goes on from there on the
+    // timetable. It used to press again at once, taking the next stop minutes early.
+    Fixture f(4);
+    f.writeTimes({"08:00:00", "08:05:00", "08:12:00", "08:16:00"});
+    f.writeAnnouncements(4, false);
+    f.sim.options.sound.announceFixed = QStringLiteral("cue.wav");
+    f.sim.options.sound.announcePlaying.choose(PlaySync);
+    f.host.cueLengthMs = 4000;
+    f.setRoute();
+    f.drive.play();
+    QCOMPARE(f.route.DataIndex, 0);  // the cue plays before the step
+    f.host.advance(1000);
+    f.drive.pause();
+    f.host.advance(500);
+    f.drive.play();
+    f.host.advance(2600);
+    QCOMPARE(f.route.DataIndex, 1);  // the press begun before the pause is over
+    f.host.advance(10000);
+    QCOMPARE(f.route.DataIndex, 1);  // 停2 is shown until its departure at 08:05:00
+    QCOMPARE(f.drive.state(), DriveState::Playing);
+    while (f.route.DataIndex == 1 && f.host.elapsedMs() < 3600 * 1000)
+        f.host.advance(1);
+    QCOMPARE(f.drive.tripMs(), ms("08:05:00"));
+    QCOMPARE(f.host.log.filter(QRegularExpression(QStringLiteral("^speak "))),
+             (QStringList{"speak 次は、停2です。", "speak 次は、停3です。"}));
 }
 
 QTEST_GUILESS_MAIN(TestRouteDrive)

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void ruby();
     void userDictionaryIsUsed();
     void missingDictionary();
+    void dictionaryGoneAfterTheOpen();
     void markup_data();
     void markup();
     void synthesisIsSpeech();
@@ -190,6 +191,32 @@ void TestSpeech::missingDictionary() {
     SpeechConfig c = config();
     c.dictionaryDir = m_dir.filePath(QStringLiteral("no-such-dic"));
     QVERIFY(!JapaneseSpeech::create(c));
+}
+
+// The dictionary is opened again for every text: one that has gone since the reader was
+// opened leaves the text as written (no crash), and one that is back reads again.
+void TestSpeech::dictionaryGoneAfterTheOpen() {
+    const QString dir = m_dir.filePath(QStringLiteral("linked-dic"));
+    QVERIFY(QDir().mkpath(dir));
+    const QDir source(defaultDictionaryDir());
+    const QStringList files = source.entryList(QDir::Files);
+    const auto link = [&] {
+        for (const QString& f : files)
+            QVERIFY(QFile::link(source.filePath(f), dir + QLatin1Char('/') + f));
+    };
+    link();
+    const auto reader = KanaReader::open(dir, QString());
+    QVERIFY(reader);
+    const QString text = QStringLiteral("次は１２番");
+    const QString reading = reader->read(text);
+    QCOMPARE(reading, QStringLiteral("ツギワジュウニバン"));
+    QCOMPARE(reader->read(text), reading);  // the second reading opens it again
+    for (const QString& f : files)
+        QVERIFY(QFile::remove(dir + QLatin1Char('/') + f));
+    QCOMPARE(reader->read(text), QStringLiteral("次は12番"));
+    QCOMPARE(reader->read(QStringLiteral("｜御崎《みさき》")), QStringLiteral("ミサキ"));  // ruby needs no dictionary
+    link();
+    QCOMPARE(reader->read(text), reading);
 }
 
 void TestSpeech::markup_data() {
