@@ -3,7 +3,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan fuzz bench bench-gui soak deb dpkg debsrc clean
+.PHONY: all setup configure build run test test-asan fuzz fuzz-build fuzz-long bench bench-gui soak deb dpkg debsrc clean
 
 all: build
 
@@ -45,14 +45,27 @@ test-asan: setup
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure
 
-# Each libFuzzer target for FUZZ_SECONDS (clang, address and undefined sanitizers).
+# Each libFuzzer target for FUZZ_SECONDS in one process (clang, address and undefined
+# sanitizers), after a check that the harness fails a run on a planted fault.
+# `make fuzz-long` shares FUZZ_LONG_SECONDS out among the targets, each fuzzed by
+# FUZZ_JOBS processes (libFuzzer's -fork). Any crash, leak, sanitizer report, timeout or
+# running out of memory fails either and leaves the input in build-fuzz/fuzz-artifacts/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_LONG_SECONDS ?= 3600
+FUZZ_JOBS ?= $(shell nproc)
+fuzz-build:
 	@tools/bootstrap.sh fuzz
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DZELMORA_FUZZ=ON -DZELMORA_TESTS=OFF -DZELMORA_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzzers
+	tests/fuzz/check-harness.sh $(FUZZ_BUILD)/fuzz-selftest/fuzz-selftest \
+	  $(FUZZ_BUILD)/fuzz-selftest/fuzz-selftest-recover $(FUZZ_BUILD)/fuzz-selftest/work
+
+fuzz: fuzz-build
 	tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	tests/fuzz/run-fuzzers.sh --jobs $(FUZZ_JOBS) --total $(FUZZ_BUILD) $(FUZZ_LONG_SECONDS)
 
 # The whole program measured from outside under Xvfb, beside references of our own.
 bench-gui: build

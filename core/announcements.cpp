@@ -239,14 +239,20 @@ QString announcementFilePath(const QString& folder, const QString& route) {
 
 TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pathText) {
     QFile file(toLocalPath(pathText));
-    // First pass. A folder or a file that cannot be read leaves the table as it was, and
-    // so does one that is too large or not text at all.
+    // A folder or a file that cannot be read leaves the table as it was.
     if (!file.open(QIODevice::ReadOnly))
         return result(TapeLoadStatus::OpenFailed);
-    if (file.size() > MaxAnnouncementFileBytes)
+    return readAnnouncementStream(table, file);
+}
+
+TapeLoadResult readAnnouncementStream(AnnouncementTable& table, QIODevice& in) {
+    // First pass. A device that cannot be read leaves the table as it was, and so does one
+    // that is too large or not text at all.
+    if (in.size() > MaxAnnouncementFileBytes)
         return result(TapeLoadStatus::TooLarge);
-    const LineCount count = countLines(file);
-    file.close();
+    if (!in.seek(0))
+        return result(TapeLoadStatus::OpenFailed);
+    const LineCount count = countLines(in);
     if (!count.ok)
         return result(TapeLoadStatus::OpenFailed);
     if (count.nulLine > 0)
@@ -262,10 +268,10 @@ TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pat
     table.rows.assign(static_cast<size_t>(count.lines), Announcement{});
     table.Current = 0;
 
-    // Second pass.
-    if (!file.open(QIODevice::ReadOnly))
+    // Second pass, over the same bytes from the start.
+    if (!in.seek(0))
         return result(TapeLoadStatus::OpenFailed);
-    FieldReader fields(file, count.dataEnd);
+    FieldReader fields(in, count.dataEnd);
     QByteArray field;
     while (!fields.atEnd()) {
         ++table.Current;

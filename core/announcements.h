@@ -18,6 +18,8 @@
 #include <QString>
 #include <vector>
 
+class QIODevice;
+
 struct Announcement {
     QString Text;
     qint16 StepFlag = 0;
@@ -71,6 +73,10 @@ QString announcementFilePath(const QString& folder, const QString& route);
 // Reads the file at a path text ("\" or "/" separated) into the table by the two passes.
 // On failure the table keeps what the load had set so far (see TapeLoadStatus).
 TapeLoadResult loadAnnouncementFile(AnnouncementTable& table, const QString& pathText);
+
+// The same two passes over an open device that can seek back to its start (the opened
+// file, or a buffer in memory), with the same limits and the same results.
+TapeLoadResult readAnnouncementStream(AnnouncementTable& table, QIODevice& in);
 
 
 // Captions of the announcement frame.

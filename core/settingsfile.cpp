@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -43,16 +44,38 @@ constexpr int FaceRules = 5, PrefixModes = 3, PrefixFaceRules = 4;
 // The first field number of the extension block, after section 11's last.
 constexpr int FirstExtensionField = 75 + int(std::tuple_size_v<CustomColors>) + 1 + 3 * SettingsCellCount;
 
-QByteArray indexedName(const char* before, int index, const char* after = "") {
-    return QByteArray(before) + QByteArray::number(index) + after;
+// The numbered field names ("cell 7 Shift", "custom colour 3"), made at compile time: every
+// walk over the fields passes them, and building them for each walk cost the reader an
+// allocation or three per field.
+using FieldName = std::array<char, 24>;
+template <size_t N>
+constexpr std::array<FieldName, N> indexedNames(const char* before, const char* after) {
+    std::array<FieldName, N> names{};
+    for (size_t i = 0; i < N; ++i) {
+        size_t k = 0;
+        for (const char* c = before; *c; ++c)
+            names[i][k++] = *c;
+        const int number = int(i) + 1;
+        if (number >= 10)
+            names[i][k++] = char('0' + number / 10);
+        names[i][k++] = char('0' + number % 10);
+        for (const char* c = after; *c; ++c)
+            names[i][k++] = *c;
+    }
+    return names;
 }
+static_assert(MaxPanelCells < 100 && std::tuple_size_v<CustomColors> < 100);
+constexpr auto CellShiftNames = indexedNames<MaxPanelCells>("cell ", " Shift");
+constexpr auto CellZeroModeNames = indexedNames<MaxPanelCells>("cell ", " ZeroMode");
+constexpr auto CellFillZeroNames = indexedNames<MaxPanelCells>("cell ", " FillZero");
+constexpr auto CustomColourNames = indexedNames<std::tuple_size_v<CustomColors>>("custom colour ", "");
 
-// One fare cell's digit settings, fields n, n + 1, n + 2 ("cell 7 Shift").
+// One fare cell's digit settings, fields n, n + 1, n + 2 ("cell 7 Shift"); cells from 1.
 template <class C, class V>
 void visitCell(V& v, int& n, int cell, C& c) {
-    v.i16(n++, indexedName("cell ", cell, " Shift").constData(), c.Shift, Int16);
-    v.i16(n++, indexedName("cell ", cell, " ZeroMode").constData(), c.ZeroMode, Int16);
-    v.i16(n++, indexedName("cell ", cell, " FillZero").constData(), c.FillZero, Int16);
+    v.i16(n++, CellShiftNames[size_t(cell - 1)].data(), c.Shift, Int16);
+    v.i16(n++, CellZeroModeNames[size_t(cell - 1)].data(), c.ZeroMode, Int16);
+    v.i16(n++, CellFillZeroNames[size_t(cell - 1)].data(), c.FillZero, Int16);
 }
 
 // Walks every field of sections 1 to 11 in file order. V has i16, i32 (number, name,
@@ -150,7 +173,7 @@ void visitFields(R& r, V& v) {
     // 9 CustColors, 10 cell count, 11 cells: numbered on after 74
     int n = 75;
     for (size_t i = 0; i < r.CustColors.size(); ++i)
-        v.color(n++, indexedName("custom colour ", int(i) + 1).constData(), r.CustColors[i]);
+        v.color(n++, CustomColourNames[i].data(), r.CustColors[i]);
     v.i16(n++, "cell count", r.cellCount, Limits{SettingsCellCount, SettingsCellCount});
     for (size_t i = 0; i < r.cells.size(); ++i)
         visitCell(v, n, int(i) + 1, r.cells[i]);

@@ -160,6 +160,13 @@ void TestAnnouncements::fields() {
     QCOMPARE(table.Count, rows.size());
     QCOMPARE(rowsOf(table), rows);
     QCOMPARE(table.Current, 0);
+
+    // The fuzz target reads from memory: the same bytes must read the same there.
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    AnnouncementTable fromMemory;
+    QVERIFY(readAnnouncementStream(fromMemory, buffer).ok());
+    QCOMPARE(rowsOf(fromMemory), rows);
 }
 
 void TestAnnouncements::sampleRoute() {
@@ -291,6 +298,20 @@ void TestAnnouncements::failures() {
     QCOMPARE(table.Count, count);
     QCOMPARE(table.Current, current);
     QCOMPARE(rowsOf(table), rows);
+
+    // The same bytes from memory (what the fuzz target reads) fail the same way.
+    if (file == "<missing>" || file == "<folder>")
+        return;
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    AnnouncementTable fromMemory;
+    QVERIFY(loadAnnouncementFile(fromMemory, path("8tp.csv")).ok());
+    fromMemory.Current = 3;
+    const TapeLoadResult m = readAnnouncementStream(fromMemory, buffer);
+    QCOMPARE(int(m.status), status);
+    QCOMPARE(m.line, r.line);
+    QCOMPARE(fromMemory.Current, current);
+    QCOMPARE(rowsOf(fromMemory), rows);
 }
 
 void TestAnnouncements::shorterFileAfterLonger() {

@@ -17,8 +17,10 @@ constexpr auto Special = [] {
     return t;
 }();
 
-// Bytes asked of a source at a time.
-constexpr qsizetype ChunkBytes = 256 * 1024;
+// Bytes asked of a source at a time. At most 64 KB: a larger buffer is mapped and unmapped
+// for every file under AddressSanitizer, which made the import's fuzz target five times
+// slower (each input opens seven files); records longer than that still grow the buffer.
+constexpr qsizetype ChunkBytes = 64 * 1024;
 
 // The well-formed UTF-8 at the start of b[0..n): its length. bad receives the index of the
 // first NUL byte or byte that starts no well-formed sequence, or -1. A sequence cut by the
