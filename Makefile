@@ -31,7 +31,7 @@ bench: build
 	tools/bench-import.py $(BUILD) --hostile
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (Debug); any
-# report fails it. Two leaks inside third-party libraries are suppressed in tests/lsan.supp,
+# report fails it. Leaks inside third-party libraries are suppressed in tests/lsan.supp,
 # each by the function that leaks.
 ASAN_BUILD ?= build-asan
 SANITIZE = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined

@@ -36,12 +36,6 @@ done
 # As in a Wayland session, where Qt by itself takes its Wayland plugin first.
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland
 unset QT_QPA_PLATFORM
-# Under the sanitizers: the Wayland client libraries have no frame pointers, so the leak
-# checker's fast unwinding stops inside them and their suppressions (tests/lsan.supp) would
-# not see the Qt and Mesa frames above.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
-fi
 status=0
 case $mode in
 wayland)
