@@ -200,8 +200,13 @@ bool CsvReader::fill(qsizetype& at) {
             m_filled -= shift;
             at -= shift;
         }
-        if (m_buf.size() - m_filled < ChunkBytes)
-            m_buf.resize(std::max<qsizetype>(m_buf.size() * 2, m_filled + ChunkBytes));
+        // Room for a chunk, or for what a source that knows its size still holds, and one
+        // byte more to see its end in the same read.
+        qsizetype want = ChunkBytes;
+        if (const std::optional<qint64> left = m_source->left())
+            want = static_cast<qsizetype>(std::clamp<qint64>(*left + 1, 1, ChunkBytes));
+        if (m_buf.size() - m_filled < want)
+            m_buf.resize(std::max<qsizetype>(m_buf.size() * 2, m_filled + want));
         const qint64 n = m_source->read(m_buf.data() + m_filled, m_buf.size() - m_filled);
         if (n < 0) {
             m_error = m_source->error();

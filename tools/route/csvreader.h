@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <limits>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // Up to max bytes into to: how many, 0 at the end, -1 on a failure (error() says why).
     virtual qint64 read(char* to, qint64 max) = 0;
     virtual QString error() const = 0;
+    // The bytes still to come, when the source knows them (memory does; a file or an
+    // archive entry may change or lie): the reader then asks for no more room than that.
+    virtual std::optional<qint64> left() const { return std::nullopt; }
 };
 
 struct CsvLimits {

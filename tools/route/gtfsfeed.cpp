@@ -116,6 +116,7 @@ public:
         return n;
     }
     QString error() const override { return {}; }
+    std::optional<qint64> left() const override { return m_bytes.size() - m_at; }
 
 private:
     QByteArray m_bytes;
@@ -237,6 +238,12 @@ public:
         return m_error.isEmpty() ? n : -1;
     }
     QString error() const override { return m_error; }
+    std::optional<qint64> left() const override {
+        const std::optional<qint64> inner = m_inner->left();
+        if (!inner)
+            return std::nullopt;
+        return std::min<qint64>(*inner, std::max<qint64>(m_limits.fileBytes + 1 - m_read, 0));
+    }
 
 private:
     std::unique_ptr<ByteSource> m_inner;
