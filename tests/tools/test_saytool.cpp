@@ -56,9 +56,10 @@ class TestSayTool : public QObject {
 private Q_SLOTS:
     void reading_data();
     void reading();
+    void wavFollowsTheVoiceSettings_data();
     void wavFollowsTheVoiceSettings();
     void oneWavPerAnnouncement();
-    void englishUsesItsOwnVoice();
+    void englishIsReadAsWritten();
     void refusals_data();
     void refusals();
 };
@@ -82,18 +83,37 @@ void TestSayTool::reading() {
     QCOMPARE(r.out, reading + QLatin1Char('\n'));
 }
 
+void TestSayTool::wavFollowsTheVoiceSettings_data() {
+    QTest::addColumn<QStringList>("lang");  // the options before the text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("slow");   // voice files: slow, fast, silent
+    QTest::addColumn<QByteArray>("fast");
+    QTest::addColumn<QByteArray>("mute");
+    QTest::newRow("Japanese") << QStringList{} << u"次は、母恋《ぼこい》です。"_qs
+                              << QByteArray("rate=100\npitch=50\nvolume=100\n")
+                              << QByteArray("rate=300\npitch=50\nvolume=100\n")
+                              << QByteArray("rate=300\npitch=50\nvolume=0\n");
+    // The English voice by its own lines, whatever the Japanese ones say.
+    QTest::newRow("English") << QStringList{"--lang", "en"} << u"The next stop is Kitahama."_qs
+                             << QByteArray("rate=300\nvolume=100\nen.rate=100\n")
+                             << QByteArray("rate=100\nvolume=100\nen.rate=300\n")
+                             << QByteArray("rate=300\nvolume=100\nen.volume=0\n");
+}
+
 void TestSayTool::wavFollowsTheVoiceSettings() {
+    QFETCH(QStringList, lang);
+    QFETCH(QString, text);
     QTemporaryDir dir;
-    const QString slow = dir.filePath("slow.voice"), fast = dir.filePath("fast.voice"), mute = dir.filePath("mute.voice");
-    QVERIFY(writeFile(slow, "rate=100\npitch=50\nvolume=100\n"));
-    QVERIFY(writeFile(fast, "rate=300\npitch=50\nvolume=100\n"));
-    QVERIFY(writeFile(mute, "rate=300\npitch=50\nvolume=0\n"));
-    const QString text = u"次は、母恋《ぼこい》です。"_qs;
+    QFETCH(QByteArray, slow);
+    QFETCH(QByteArray, fast);
+    QFETCH(QByteArray, mute);
+    const QByteArray voices[3] = {slow, fast, mute};
     QList<qint16> samples[3];
-    const QString voices[3] = {slow, fast, mute};
     for (int k = 0; k < 3; ++k) {
+        const QString voice = dir.filePath(QStringLiteral("%1.voice").arg(k));
+        QVERIFY(writeFile(voice, voices[k]));
         const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(k));
-        const Run r = say({text, "-o", wav, "--voice", voices[k]});
+        const Run r = say(lang + QStringList{text, "-o", wav, "--voice", voice});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         samples[k] = samplesOf(readAll(wav));
         QVERIFY(!samples[k].isEmpty());
@@ -104,28 +124,8 @@ void TestSayTool::wavFollowsTheVoiceSettings() {
     QVERIFY(std::all_of(samples[2].begin(), samples[2].end(), [](qint16 s) { return s == 0; }));
 }
 
-void TestSayTool::englishUsesItsOwnVoice() {
-    QTemporaryDir dir;
-    // The Japanese voice fast and loud, the English one as the line says.
-    const QString slow = dir.filePath("slow.voice"), fast = dir.filePath("fast.voice"), mute = dir.filePath("mute.voice");
-    QVERIFY(writeFile(slow, "rate=300\nvolume=100\nen.rate=100\n"));
-    QVERIFY(writeFile(fast, "rate=100\nvolume=100\nen.rate=300\n"));
-    QVERIFY(writeFile(mute, "rate=300\nvolume=100\nen.volume=0\n"));
+void TestSayTool::englishIsReadAsWritten() {
     const QString text = u"The next stop is Kitahama."_qs;
-    QList<qint16> samples[3];
-    const QString voices[3] = {slow, fast, mute};
-    for (int k = 0; k < 3; ++k) {
-        const QString wav = dir.filePath(QStringLiteral("en%1.wav").arg(k));
-        const Run r = say({"--lang", "en", text, "-o", wav, "--voice", voices[k]});
-        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        samples[k] = samplesOf(readAll(wav));
-        QVERIFY(!samples[k].isEmpty());
-    }
-    QVERIFY2(samples[0].size() > samples[1].size() * 3 / 2,
-             qPrintable(QStringLiteral("%1 vs %2").arg(samples[0].size()).arg(samples[1].size())));
-    QVERIFY(std::any_of(samples[1].begin(), samples[1].end(), [](qint16 s) { return std::abs(s) > 1000; }));
-    QVERIFY(std::all_of(samples[2].begin(), samples[2].end(), [](qint16 s) { return s == 0; }));
-    // English is read as written, not turned into kana.
     QCOMPARE(say({"--lang", "en", "--reading", text}).out, text + u"\n"_qs);
 }
 
