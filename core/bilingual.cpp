@@ -20,6 +20,15 @@ QString englishLineText(const RouteFile* route, const BilingualOptions& options,
     return n == 1 ? stop->nameEn : QStringLiteral("Next ") + stop->nameEn;
 }
 
+void showStopName(PanelPort& panel, const QString& name, const RouteFile* route, const BilingualOptions& options,
+                  int n) {
+    const QString english = englishLineText(route, options, n);
+    if (english.isEmpty())
+        panel.setChimei(name);
+    else
+        panel.setChimeiAlternating(name, english, options.lineSeconds * 1000);
+}
+
 QString fillEnglishTemplate(const QString& text, const RouteFile& route, int n) {
     static const QString name = QStringLiteral("{name_en}"), headsign = QStringLiteral("{headsign_en}");
     const RouteStop* stop = stopOf(route, n);

@@ -8,12 +8,16 @@
 #include <QString>
 
 #include "optionvalues.h"
+#include "panelport.h"
 #include "routefile.h"
 
 // The line's English text for row n (1-based): "Next <name_en>", or the name alone on the
 // first row (which shows no "次は" either); empty when the option is off or the stop has
 // no English name. route is null without a route file.
 QString englishLineText(const RouteFile* route, const BilingualOptions& options, int n);
+
+// Puts row n's stop name on the line, in turn with its English text when there is one.
+void showStopName(PanelPort& panel, const QString& name, const RouteFile* route, const BilingualOptions& options, int n);
 
 // The template with {name_en} and {headsign_en} filled in from the stop of row n; empty
 // when it names one that is empty (or the template itself is).

@@ -100,13 +100,7 @@ void DispLine(const DispContext& ctx, int n) {
     // option on, the line shows it in turn.
     const FareTable& table = ctx.io.table;
     const qint16 m = ctx.options.tsugiwaMode.index;
-    const QString english = englishLineText(ctx.route, ctx.options.bilingual, n);
-    const auto name = [&] {
-        if (english.isEmpty())
-            ctx.panel.setChimei(table.stopName(n));
-        else
-            ctx.panel.setChimeiAlternating(table.stopName(n), english, ctx.options.bilingual.lineSeconds * 1000);
-    };
+    const auto name = [&] { showStopName(ctx.panel, table.stopName(n), ctx.route, ctx.options.bilingual, n); };
     if (n == 1) {
         ctx.panel.setTsugiwaMode(0);
         name();

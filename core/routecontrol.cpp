@@ -36,8 +36,8 @@ qint16 RouteControl::startSection(const QString& text) {
 }
 
 DispError RouteControl::dispRow(int n) {
-    const RouteFile* route = m.sim.routeFile.status == RouteFileStatus::Read ? &m.sim.routeFile.route : nullptr;
-    return DispData({m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket(), route}, n);
+    return DispData(
+        {m.sim.io, m.sim.options, m.sim.console, m.panel, m.console, m.host.clock, firstTicket(), m.sim.routeFile.read()}, n);
 }
 
 void RouteControl::applyLayout(bool cellsChanged) {

@@ -75,6 +75,8 @@ struct RouteFileLoad {
     RouteFile route;   // when read
     QString fileName;  // "12.route.toml"
     QString message;   // why it was refused, with the file's name
+    // The route when it was read and matches its fare file, else null.
+    const RouteFile* read() const { return status == RouteFileStatus::Read ? &route : nullptr; }
 };
 
 // The route file of route `number` in the folder, checked against the fare file just read

@@ -342,12 +342,7 @@ void Session::showOptions() {
     if (!m_route.displayCleared()) {
         // The English name in turn as the options now say.
         const int row = m_sim.io.route.DataIndex + 1;
-        const RouteFile* route = m_sim.routeFile.status == RouteFileStatus::Read ? &m_sim.routeFile.route : nullptr;
-        const QString english = englishLineText(route, m_sim.options.bilingual, row);
-        if (english.isEmpty())
-            m_panel.setChimei(m_sim.io.table.stopName(row));
-        else
-            m_panel.setChimeiAlternating(m_sim.io.table.stopName(row), english, m_sim.options.bilingual.lineSeconds * 1000);
+        showStopName(m_panel, m_sim.io.table.stopName(row), m_sim.routeFile.read(), m_sim.options.bilingual, row);
     }
 }
 

@@ -76,8 +76,8 @@ void TapeControl::TapeBack(std::function<void()> done) {
 }
 
 QString TapeControl::englishFor(qint32 i) const {
-    const RouteFileLoad& file = m_sim.routeFile;
-    if (file.status != RouteFileStatus::Read)
+    const RouteFile* file = m_sim.routeFile.read();
+    if (!file)
         return {};
     // The stop the panel shows once the press is over: the row after (or before) the one
     // shown now when the announcement steps the fares, else the one shown now.
@@ -86,7 +86,7 @@ QString TapeControl::englishFor(qint32 i) const {
     if (m_sim.announcements.table.StepFlag(i) == 1)
         row += m_speakingForward ? 1 : -1;
     row = qBound(1, row, qMax(1, int(route.DataCount)));
-    return englishAnnouncement(&file.route, m_sim.options.bilingual, row);
+    return englishAnnouncement(file, m_sim.options.bilingual, row);
 }
 
 void TapeControl::cueThenSpeak(bool forward, std::function<void()> done) {

@@ -259,7 +259,7 @@ RecordResult recordRun(const RecordOptions& o, const std::function<void(const Re
         const RouteFileLoad& load = sim.routeFile;
         if (load.status == RouteFileStatus::Refused)
             result.note = QStringLiteral("時刻表を使えません（%1）。%2 秒ごとに進めます").arg(load.message).arg(o.intervalMs / 1000.0);
-        return stepSchedule(load.status == RouteFileStatus::Read ? &load.route : nullptr, first, last, o.intervalMs,
+        return stepSchedule(load.read(), first, last, o.intervalMs,
                             o.speed);
     };
 
